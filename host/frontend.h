@@ -1,0 +1,25 @@
+// The one seam between the machine and whatever shows it: terminal, window or script.
+#pragma once
+
+struct Frontend {
+    virtual ~Frontend() = default;
+    // Takes over the display; false when this front end cannot run here.
+    virtual bool Open() = 0;
+    // Gives the display back; safe to call when not open, and more than once.
+    virtual void Close() = 0;
+    // Shows the screen memory if it changed since it was last shown.
+    virtual void Present() = 0;
+    // Sleeps until the clock reaches `until_us` (ClockElapsedUs) or input arrives;
+    // input becomes key words in the keyboard buffer.
+    virtual void Wait(long long until_us) = 0;
+    virtual void Sound(unsigned hz) = 0;
+    virtual void NoSound() = 0;
+};
+
+void SetFrontend(Frontend* fe);
+Frontend* CurrentFrontend();
+
+// Front ends the command line can choose; each file builds one.
+Frontend* MakeTerminalFrontend();
+Frontend* MakeWindowFrontend();   // null when built without window support
+Frontend* MakeScriptFrontend();   // runs the script loaded by ScriptLoad

@@ -1,0 +1,27 @@
+// Scripts for the headless front end: keys and clock from a file.
+#pragma once
+#include <ctime>
+#include <string>
+#include <vector>
+
+struct ScriptCommand {
+    enum Kind { WAIT, KEY, SNAP } kind;
+    long long hundredths;      // WAIT: how long
+    unsigned short key;        // KEY: the key word
+    std::string path;          // SNAP: where
+    int line;                  // line number in the file, for messages
+};
+
+struct Script {
+    time_t start = 0;          // local date and time at which the program starts
+    int start_hund = 0;
+    std::vector<ScriptCommand> commands;
+};
+
+// Parses script text. On error returns false and sets `error` to "LINE: what is wrong".
+bool ScriptParse(const std::string& text, Script* out, std::string* error);
+
+// Reads and parses FILE ("-" for standard input); on error prints
+// "tikko: FILE:LINE: message" on standard error and exits with code 2.
+void ScriptLoad(const char* file);
+const Script& LoadedScript();

@@ -1,0 +1,5 @@
+// Pictures of the screen memory: PNG or PBM (P4), 640 x 200, ink black.
+#pragma once
+
+// The format follows the name's ending (.png or .pbm). False when it cannot be written.
+bool SnapScreen(const char* path);

@@ -1,0 +1,47 @@
+// The stopwatch: watch state and the operations of module tikko.
+#pragma once
+#include <string>
+#include "host/clock.h"
+#include "host/dosfile.h"
+#include "win/kitwin.h"
+
+// Watch state.
+extern struct time t0, t1, t2, t3, lap, lap2, now;
+extern short laps;
+extern unsigned char running, neg_lap, beep;
+extern short i;
+extern unsigned char win;   // 0 none, 1 About, 2 History
+extern KITWIN* pWin;
+
+// Laps and lap file.
+extern std::string filnam;
+extern DFILE* dfile;
+extern char lplist[7][12];
+extern char rlist[7][12];
+
+// History window.
+extern short hlin, hcur;
+
+extern const char* const KeyLabels[10];
+extern const char* const KeyLabels2[10];
+
+void StartWatch();
+void StopWatch();
+void ResetWatch();
+void PrintTime(int x, int y, const struct time* t_from, const struct time* t_to);
+void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t_from,
+                    const struct time* t_to);
+void SplitWatch();
+void ReadWatch();
+void InitWatch();
+void DLine(short x0, short y0, short x1, short y1);
+void DisplayAbout();
+void ShowHistory();
+void PrintHistory(short offset);
+// The history window's key table: every key ends here while the window is open.
+void HistoryKey(unsigned short key);
+
+// Laps that could not be written yet, oldest first (each a whole 25-byte line's text).
+int UnsavedLaps();
+// Writes "Could not save N laps to FILE:" and the lines to standard error; the exit code.
+int ReportUnsavedLaps();

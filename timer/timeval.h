@@ -1,0 +1,10 @@
+// Time values: times of day to the hundredth and spans between them, modulo one day.
+#pragma once
+#include "host/clock.h"
+
+void ClearTime(struct time* x0);
+void CopyTime(const struct time* x0, struct time* x1);
+void DiffTime(struct time* x0, const struct time* x1, const struct time* x2, int* x3);
+void SPrintTime(char* buf, const struct time* x0, const struct time* x1);
+void SReadTime(struct time* x0, const char* s);
+void UpdateTimer(struct time* tmr0, const struct time* tmr1, const struct time* tmr2);
