@@ -7,7 +7,7 @@
 
 // Watch state.
 extern struct time t0, t1, t2, t3, lap, lap2, now;
-extern short laps;
+extern int laps;   // wider than the palmtop's 16 bits: a long lap file must not wrap it
 extern unsigned char running, neg_lap, beep;
 extern short i;
 extern unsigned char win;   // 0 none, 1 About, 2 History
@@ -20,7 +20,7 @@ extern char lplist[7][12];
 extern char rlist[7][12];
 
 // History window.
-extern short hlin, hcur;
+extern int hlin, hcur;
 
 extern const char* const KeyLabels[10];
 extern const char* const KeyLabels2[10];
@@ -40,6 +40,11 @@ void ShowHistory();
 void PrintHistory(short offset);
 // The history window's key table: every key ends here while the window is open.
 void HistoryKey(unsigned short key);
+
+// The first start at lap 1: the old lap file becomes FILE.bak, the new series starts fresh.
+void BeginSeries();
+// The restore's label for a lap file name.
+std::string LapFileLabel(const std::string& name);
 
 // Laps that could not be written yet, oldest first (each a whole 25-byte line's text).
 int UnsavedLaps();

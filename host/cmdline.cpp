@@ -1,0 +1,111 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "host/cmdline.h"
+#include "host/clock.h"
+#include "host/frontend.h"
+#include "host/record.h"
+#include "host/script.h"
+#include "host/stop.h"
+
+Options HostOptions;
+
+static const char Usage[] =
+    "usage: tikko [--tty | --window | --script FILE] [--record FILE] [--help] [--version]\n"
+    "             [--] [LAPFILE]\n"
+    "\n"
+    "A stopwatch and lap timer on an emulated palmtop screen.\n"
+    "\n"
+    "  --tty          show the screen in this terminal (the default)\n"
+    "  --window       show the screen in a desktop window\n"
+    "  --script FILE  run headless: keys and clock come from FILE (- for standard input)\n"
+    "  --record FILE  write every key and its time to FILE as a script\n"
+    "  --help         show this help\n"
+    "  --version      show the version\n"
+    "  LAPFILE        the lap file (default TIKKO.DAT in the current directory)\n"
+    "\n"
+    "Keys: Enter start/stop, Space split, S tone on/off, F1 info, F3 start, F4 split,\n"
+    "F5 stop, F6 reset, F7 history, F10 exit.\n";
+
+void PrintUsage(bool toStderr) {
+    std::fputs(Usage, toStderr ? stderr : stdout);
+}
+
+[[noreturn]] static void UsageError(const char* what, const char* arg) {
+    std::fprintf(stderr, "tikko: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
+    PrintUsage(true);
+    std::exit(2);
+}
+
+static void SetFrontendKind(FrontendKind kind, const char* opt) {
+    if (HostOptions.frontend != FE_DEFAULT && HostOptions.frontend != kind)
+        UsageError("only one of --tty, --window and --script may be given:", opt);
+    HostOptions.frontend = kind;
+}
+
+void HostArgs(int* argc, char*** argv) {
+    int n = *argc;
+    char** v = *argv;
+    int k = 1;
+    for (; k < n; ++k) {
+        const char* a = v[k];
+        if (std::strcmp(a, "--") == 0) {
+            ++k;
+            break;
+        }
+        if (a[0] != '-' || a[1] == 0) break;
+        auto needArg = [&](const char* opt) -> const char* {
+            if (k + 1 >= n) UsageError("missing argument for", opt);
+            return v[++k];
+        };
+        if (!std::strcmp(a, "--help")) {
+            PrintUsage(false);
+            std::exit(0);
+        } else if (!std::strcmp(a, "--version")) {
+            std::puts("tikko 1.3");
+            std::exit(0);
+        } else if (!std::strcmp(a, "--tty")) {
+            SetFrontendKind(FE_TTY, a);
+        } else if (!std::strcmp(a, "--window")) {
+            SetFrontendKind(FE_WINDOW, a);
+        } else if (!std::strcmp(a, "--script")) {
+            SetFrontendKind(FE_SCRIPT, a);
+            HostOptions.script = needArg(a);
+        } else if (!std::strcmp(a, "--record")) {
+            HostOptions.record = needArg(a);
+        } else {
+            UsageError("unknown option", a);
+        }
+    }
+    // What is left: the program name and the operands.
+    v[k - 1] = v[0];
+    *argv = v + k - 1;
+    *argc = n - k + 1;
+
+    Frontend* fe = nullptr;
+    switch (HostOptions.frontend) {
+    case FE_SCRIPT: {
+        ScriptLoad(HostOptions.script);
+        const Script& s = LoadedScript();
+        ClockStartVirtual(s.start, s.start_hund);
+        fe = MakeScriptFrontend();
+        break;
+    }
+    case FE_WINDOW:
+        ClockStartReal();
+        fe = MakeWindowFrontend();
+        if (!fe) {
+            std::fputs("tikko: this build has no window support\n", stderr);
+            std::exit(2);
+        }
+        break;
+    default:
+        ClockStartReal();
+        fe = MakeTerminalFrontend();
+        break;
+    }
+    SetFrontend(fe);
+    StopInstallSignals();
+    if (HostOptions.record) RecordOpen(HostOptions.record);
+}

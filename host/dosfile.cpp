@@ -1,0 +1,189 @@
+// Text-mode streams as DOS had them, on POSIX descriptors. A stream opened for writing
+// collects what is written and hands it to the file in one write at close, so that a line
+// is on disk whole or not at all.
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "host/dosfile.h"
+
+struct DFILE {
+    int fd = -1;
+    bool text = true;
+    bool writing = false;
+    bool eof = false;
+    std::string out;
+    size_t pos = 0, len = 0;
+    unsigned char buf[65536];
+};
+
+std::string DosPath(const char* name) {
+    if (!name) return "";
+    if (std::isalpha((unsigned char)name[0]) && name[1] == ':') {
+        const char drive = (char)std::toupper((unsigned char)name[0]);
+        const std::string var = std::string("TIKKO_DRIVE_") + drive;
+        const char* dir = std::getenv(var.c_str());
+        if ((!dir || !*dir) && drive == 'C') dir = std::getenv("HOME");
+        if (!dir || !*dir) return "";   // an unmapped drive holds no files
+        std::string rest = name + 2;
+        for (char& c : rest)
+            if (c == '\\') c = '/';
+        std::string path = dir;
+        if (!rest.empty() && rest[0] != '/') path += '/';
+        return path + rest;
+    }
+    return name;
+}
+
+DFILE* dfopen(const char* name, const char* mode) {
+    const std::string path = DosPath(name);
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    int flags = O_CLOEXEC | O_NONBLOCK;
+    bool writing = false;
+    switch (mode[0]) {
+    case 'r': flags |= O_RDONLY; break;
+    case 'a': flags |= O_WRONLY | O_CREAT | O_APPEND; writing = true; break;
+    case 'w': flags |= O_WRONLY | O_CREAT | O_TRUNC; writing = true; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    // Non-blocking so that a FIFO cannot hang the open; it is refused right after.
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) < 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = e;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    DFILE* f = new DFILE;
+    f->fd = fd;
+    f->writing = writing;
+    f->text = std::strchr(mode, 'b') == nullptr;
+    return f;
+}
+
+// Next byte of the stream as the mode delivers it, or -1 at the end.
+static int NextByte(DFILE* f) {
+    for (;;) {
+        if (f->eof) return -1;
+        if (f->pos == f->len) {
+            ssize_t n;
+            do n = read(f->fd, f->buf, sizeof f->buf);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                f->eof = true;
+                return -1;
+            }
+            f->pos = 0;
+            f->len = (size_t)n;
+        }
+        const unsigned char c = f->buf[f->pos++];
+        if (!f->text) return c;
+        if (c == '\r') continue;
+        if (c == 0x1A) {
+            f->eof = true;
+            return -1;
+        }
+        return c;
+    }
+}
+
+char* dfgets(char* s, int n, DFILE* f) {
+    if (!f || f->writing || n <= 0) return nullptr;
+    int k = 0;
+    while (k < n - 1) {
+        const int c = NextByte(f);
+        if (c < 0) break;
+        s[k++] = (char)c;
+        if (c == '\n') break;
+    }
+    s[k] = 0;
+    return k ? s : nullptr;
+}
+
+size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
+    if (!f || f->writing || size == 0) return 0;
+    unsigned char* p = static_cast<unsigned char*>(buf);
+    size_t got = 0;
+    for (; got < size * count; ++got) {
+        const int c = NextByte(f);
+        if (c < 0) break;
+        p[got] = (unsigned char)c;
+    }
+    return got / size;
+}
+
+int dfseek(DFILE* f, long offset) {
+    if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
+    f->pos = f->len = 0;
+    f->eof = false;
+    return 0;
+}
+
+int dfputs(const char* s, DFILE* f) {
+    if (!f || !f->writing) return -1;
+    for (; *s; ++s) {
+        if (*s == '\n' && f->text) f->out += '\r';
+        f->out += *s;
+    }
+    return 0;
+}
+
+// One write; what a short or failed write left behind is cut off again.
+static int WriteWhole(DFILE* f) {
+    if (f->out.empty()) return 0;
+    struct stat st;
+    const bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
+    ssize_t n;
+    do n = write(f->fd, f->out.data(), f->out.size());
+    while (n < 0 && errno == EINTR);
+    bool ok = n == (ssize_t)f->out.size();
+    if (ok && fsync(f->fd) < 0 && errno != EINVAL && errno != EROFS) ok = false;
+    if (!ok && regular && n > 0) {
+        const int e = errno;
+        if (ftruncate(f->fd, st.st_size) < 0) {
+        }
+        errno = e;
+    }
+    if (!ok && n >= 0 && errno == 0) errno = ENOSPC;
+    return ok ? 0 : -1;
+}
+
+int dfclose(DFILE* f) {
+    if (!f) return -1;
+    int r = 0;
+    if (f->writing) {
+        errno = 0;
+        r = WriteWhole(f);
+    }
+    const int e = errno;
+    close(f->fd);
+    delete f;
+    errno = e;
+    return r;
+}
+
+int dunlink(const char* name) {
+    const std::string path = DosPath(name);
+    return unlink(path.c_str());
+}
+
+int drename(const char* from, const char* to) {
+    const std::string a = DosPath(from), b = DosPath(to);
+    return rename(a.c_str(), b.c_str());
+}
+
+bool disregular(const char* name) {
+    const std::string path = DosPath(name);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

@@ -1,0 +1,6 @@
+#include "host/frontend.h"
+
+static Frontend* Current = nullptr;
+
+void SetFrontend(Frontend* fe) { Current = fe; }
+Frontend* CurrentFrontend() { return Current; }

@@ -1,0 +1,39 @@
+// Signal handlers only set a flag and poke a pipe; the main loop does the work.
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#include "host/stop.h"
+
+static volatile sig_atomic_t SignalStop = 0;
+static int Requested = STOP_NONE;
+static int Pipe[2] = {-1, -1};
+
+static void OnSignal(int) {
+    SignalStop = 1;
+    if (Pipe[1] >= 0) {
+        const char c = 1;
+        ssize_t r = write(Pipe[1], &c, 1);
+        (void)r;
+    }
+}
+
+void StopInstallSignals() {
+    if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) < 0) Pipe[0] = Pipe[1] = -1;
+    struct sigaction sa = {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+void RequestStop(int how) {
+    if (Requested == STOP_NONE) Requested = how;
+}
+
+int StopRequest() {
+    if (SignalStop && Requested == STOP_NONE) Requested = STOP_AS_F10;
+    return Requested;
+}
+
+int StopSignalFd() { return Pipe[0]; }

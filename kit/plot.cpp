@@ -1,0 +1,56 @@
+#include "kit/plot.h"
+#include "host/screen.h"
+#include "kit/kit.h"
+
+void PlotByte(int y, int xbyte, unsigned char mask, unsigned char ink, int rule) {
+    if (y < 0 || y >= ScreenHeight || xbyte < 0 || xbyte >= ScreenStride || mask == 0) return;
+    unsigned char b = ScreenMem[y * ScreenStride + xbyte];
+    const unsigned char colour = KitState.sh_color ? 0xFF : 0x00;
+    ink &= mask;
+    switch (rule) {
+    case RULE_XOR:
+        b ^= ink & colour;
+        break;
+    case RULE_TEXT:
+        b = (b & ~mask) | (ink & colour) | (mask & ~ink & ~colour);
+        break;
+    default:
+        b = (b & ~ink) | (ink & colour);
+        break;
+    }
+    ScreenStore(y, xbyte, b);
+}
+
+void PlotSpan(int y, int x0, int x1, unsigned char pattern, int rule) {
+    if (y < 0 || y >= ScreenHeight) return;
+    if (x0 > x1) { int t = x0; x0 = x1; x1 = t; }
+    if (x1 < 0 || x0 >= ScreenWidth) return;
+    if (x0 < 0) x0 = 0;
+    if (x1 >= ScreenWidth) x1 = ScreenWidth - 1;
+    for (int xb = x0 >> 3; xb <= x1 >> 3; ++xb) {
+        unsigned char mask = 0xFF;
+        if (xb == x0 >> 3) mask &= 0xFF >> (x0 & 7);
+        if (xb == x1 >> 3) mask &= 0xFF << (7 - (x1 & 7));
+        PlotByte(y, xb, mask, pattern, rule);
+    }
+}
+
+void PlotBits(int y, int x, unsigned long bits, int width, int rule) {
+    if (y < 0 || y >= ScreenHeight || width <= 0) return;
+    if (x <= -width || x >= ScreenWidth) return;
+    // Place the run in a 32-bit window that starts at the byte holding x.
+    const int xb = x >> 3;   // floor, also for negative x
+    const int shift = x - xb * 8;
+    const unsigned long widthMask = ((1UL << width) - 1) << (24 - width);
+    unsigned long mask32 = (widthMask << 8) >> shift;
+    unsigned long ink32 = ((bits & widthMask) << 8) >> shift;
+    for (int k = 0; k < 4; ++k) {
+        const int sh = 24 - 8 * k;
+        const unsigned char m = (mask32 >> sh) & 0xFF;
+        if (m) PlotByte(y, xb + k, m, (ink32 >> sh) & 0xFF, rule);
+    }
+}
+
+int ShapeRule() {
+    return KitState.sh_rule == RULE_TEXT ? (int)RULE_REPLACE : (int)KitState.sh_rule;
+}

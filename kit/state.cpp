@@ -1,0 +1,39 @@
+// The drawing state: every setter records its value in KitState. The drawing calls read
+// KitState directly, so recording is applying.
+#include <cstring>
+#include "kit/font.h"
+#include "kit/kit.h"
+
+SAVEDSTATE KitState = {0, 0, FONT_10X11, RULE_REPLACE, KIT_INK, 0xFFFF, {0}};
+int KitStateSaved = 0;
+
+void SetColor(int Color) { KitState.sh_color = (short)Color; }
+void SetRule(int Rule) { KitState.sh_rule = (short)Rule; }
+void SetLineType(unsigned LineType) { KitState.sh_Ltype = (unsigned short)LineType; }
+
+void SetPos(int x, int y) {
+    KitState.sh_xpos = (short)x;
+    KitState.sh_ypos = (short)y;
+}
+
+void SelectFont(int Size) {
+    // An id the kit has no font for leaves the font in force.
+    if (FindFont(Size)) KitState.sh_font = (short)Size;
+}
+
+void SetMask(const unsigned char* Mask) { std::memcpy(KitState.sh_mask, Mask, 8); }
+
+void SaveState(SAVEDSTATE* pState) {
+    if (pState != &KitState) *pState = KitState;
+}
+
+void RestoreState(const SAVEDSTATE* pState) {
+    // Copy first: pState may be KitState itself, which the setters overwrite.
+    const SAVEDSTATE s = *pState;
+    SetPos(s.sh_xpos, s.sh_ypos);
+    SelectFont(s.sh_font);
+    SetLineType(s.sh_Ltype);
+    SetColor(s.sh_color);
+    SetMask(s.sh_mask);
+    SetRule(s.sh_rule);
+}

@@ -1,0 +1,88 @@
+// The watch: Start, Stop, Reset and the running fields. It measures by reference moments:
+// a pause is absorbed by moving the references later when the watch starts again.
+#include <cstdio>
+#include "timer/tikko.h"
+#include "timer/timeval.h"
+#include "kit/kit.h"
+#include "host/speaker.h"
+
+struct time t0, t1, t2, t3, lap, lap2, now;
+int laps;
+unsigned char running, neg_lap, beep;
+short i;
+unsigned char win;
+KITWIN* pWin;
+
+
+void StartWatch() {
+    if (running == 1) return;
+    running = 1;
+    if (laps == 1) BeginSeries();
+    gettime(&t2);
+    UpdateTimer(&t0, &t1, &t2);
+    UpdateTimer(&lap, &t1, &t2);
+}
+
+void StopWatch() {
+    if (running == 0) return;
+    SplitWatch();
+    running = 0;
+    gettime(&t1);
+    TextOut(30, 75, RULE_TEXT, FONT_16X12, " 0:00:00.00");
+}
+
+void ResetWatch() {
+    gettime(&t0);
+    CopyTime(&t0, &t1);
+    CopyTime(&t0, &t2);
+    CopyTime(&t0, &lap);
+    laps = 1;
+    PrintTime(430, 36, &t0, &t0);
+    PrintTime(30, 75, &lap, &lap);
+    SetColor(KIT_BACK);
+    Rectangle(222, 29, 419, 54, FILL_SOLID);
+    Rectangle(222, 68, 419, 93, FILL_SOLID);
+    Rectangle(422, 68, 619, 93, FILL_SOLID);
+    Rectangle(122, 29, 219, 54, FILL_SOLID);
+    Rectangle(300, 113, 639, 189, FILL_SOLID);
+    SetColor(KIT_INK);
+    TextOut(110, 36, RULE_TEXT, FONT_16X12, "1");
+}
+
+void PrintTime(int x, int y, const struct time* t_from, const struct time* t_to) {
+    struct time d;
+    int flag;
+    char s[20];
+    DiffTime(&d, t_from, t_to, &flag);
+    i = (short)flag;
+    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", d.ti_hour, d.ti_min, d.ti_sec, d.ti_hund);
+    TextOut(x, y, RULE_TEXT, FONT_16X12, s);
+}
+
+void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t_from,
+                    const struct time* t_to) {
+    struct time elapsed, shown;
+    int flag;
+    char s[20];
+    DiffTime(&elapsed, t_from, t_to, &flag);
+    if (neg_lap == 1) {
+        DiffTime(&shown, delta, &elapsed, &flag);
+    } else {
+        DiffTime(&shown, &elapsed, delta, &flag);
+        i = (short)flag;
+        if (flag == 1) {
+            neg_lap = 1;
+            if (beep == 1) {
+                // The tone holds the loop for its length, as the palmtop's counting loop did.
+                sound(3000);
+                delay(100);
+                nosound();
+            }
+            DiffTime(&shown, delta, &elapsed, &flag);
+        }
+    }
+    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", shown.ti_hour, shown.ti_min, shown.ti_sec,
+                  shown.ti_hund);
+    if (neg_lap == 1) s[0] = '-';
+    TextOut(x, y, RULE_TEXT, FONT_16X12, s);
+}
