@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/keynames.h"
+#include "host/termkeys.h"
+
+namespace {
+
+using Keys = std::vector<unsigned short>;
+
+Keys FeedAll(TermKeyDecoder* d, const std::string& bytes) {
+    Keys keys;
+    TermKeyFeed(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &keys);
+    return keys;
+}
+
+// One burst of input, then quiet.
+Keys Decode(const std::string& bytes) {
+    TermKeyDecoder d;
+    Keys keys = FeedAll(&d, bytes);
+    TermKeyQuiet(&d, &keys);
+    return keys;
+}
+
+// The same burst, one byte per read.
+Keys DecodeByteByByte(const std::string& bytes) {
+    TermKeyDecoder d;
+    Keys keys;
+    for (char c : bytes) {
+        Keys part = FeedAll(&d, std::string(1, c));
+        keys.insert(keys.end(), part.begin(), part.end());
+    }
+    TermKeyQuiet(&d, &keys);
+    return keys;
+}
+
+struct Case {
+    const char* family;
+    std::string bytes;
+    unsigned short key;
+};
+
+const Case kSequences[] = {
+    // xterm and most emulators (tmux and screen pass these on as they are)
+    {"xterm", "\x1bOP", KEY_F1},
+    {"xterm", "\x1bOQ", KEY_F2},
+    {"xterm", "\x1bOR", KEY_F3},
+    {"xterm", "\x1bOS", KEY_F4},
+    {"xterm", "\x1b[15~", KEY_F5},
+    {"xterm", "\x1b[17~", KEY_F6},
+    {"xterm", "\x1b[18~", KEY_F7},
+    {"xterm", "\x1b[19~", KEY_F8},
+    {"xterm", "\x1b[20~", KEY_F9},
+    {"xterm", "\x1b[21~", KEY_F10},
+    {"xterm", "\x1b[A", KEY_UP},
+    {"xterm", "\x1b[B", KEY_DOWN},
+    {"xterm", "\x1b[C", KEY_RIGHT},
+    {"xterm", "\x1b[D", KEY_LEFT},
+    {"xterm app cursor", "\x1bOA", KEY_UP},
+    {"xterm app cursor", "\x1bOB", KEY_DOWN},
+    {"xterm app cursor", "\x1bOC", KEY_RIGHT},
+    {"xterm app cursor", "\x1bOD", KEY_LEFT},
+    {"xterm app keypad", "\x1bOk", KEY_PLUS},
+    {"xterm app keypad", "\x1bOm", KEY_MINUS},
+    {"xterm app keypad", "\x1bOM", KEY_ENTER},
+    {"xterm app keypad", "\x1bOq", 0x0231},  // keypad 1 as the digit
+    // CSI forms of F1-F4
+    {"csi", "\x1b[P", KEY_F1},
+    {"csi", "\x1b[Q", KEY_F2},
+    {"csi", "\x1b[R", KEY_F3},
+    {"csi", "\x1b[S", KEY_F4},
+    {"csi", "\x1b[1;1R", KEY_F3},
+    // vt220, rxvt, screen and tmux with older terminfo
+    {"vt220", "\x1b[11~", KEY_F1},
+    {"vt220", "\x1b[12~", KEY_F2},
+    {"vt220", "\x1b[13~", KEY_F3},
+    {"vt220", "\x1b[14~", KEY_F4},
+    // Linux console
+    {"linux", "\x1b[[A", KEY_F1},
+    {"linux", "\x1b[[B", KEY_F2},
+    {"linux", "\x1b[[C", KEY_F3},
+    {"linux", "\x1b[[D", KEY_F4},
+    {"linux", "\x1b[[E", KEY_F5},
+    {"linux", "\x1bOl", KEY_PLUS},
+    // plain bytes
+    {"byte", "\n", KEY_ENTER},
+    {"byte", "\r", KEY_ENTER},
+    {"byte", " ", KEY_SPACE},
+    {"byte", "+", KEY_PLUS},
+    {"byte", "-", KEY_MINUS},
+    {"byte", "S", 0x1F53},
+    {"byte", "s", 0x1F73},
+    {"byte", "\x03", TERMKEY_CTRL_C},
+};
+
+TEST(TermKeys, EverySequenceOfEveryFamily) {
+    for (const Case& c : kSequences) {
+        SCOPED_TRACE(std::string(c.family) + " " + KeyNameOfWord(c.key));
+        EXPECT_EQ(Decode(c.bytes), Keys{c.key});
+        EXPECT_EQ(DecodeByteByByte(c.bytes), Keys{c.key});
+    }
+}
+
+TEST(TermKeys, SequencesBackToBackInOneRead) {
+    std::string all;
+    Keys expected;
+    for (const Case& c : kSequences) {
+        all += c.bytes;
+        expected.push_back(c.key);
+    }
+    TermKeyDecoder d;
+    Keys keys = FeedAll(&d, all);
+    EXPECT_FALSE(TermKeyPending(&d));
+    EXPECT_EQ(keys, expected);
+}
+
+TEST(TermKeys, EscAloneWaitsForQuiet) {
+    TermKeyDecoder d;
+    EXPECT_TRUE(FeedAll(&d, "\x1b").empty());
+    EXPECT_TRUE(TermKeyPending(&d));
+    Keys keys;
+    TermKeyQuiet(&d, &keys);
+    EXPECT_EQ(keys, Keys{KEY_ESC});
+    EXPECT_FALSE(TermKeyPending(&d));
+    // Quiet again with nothing pending gives nothing.
+    keys.clear();
+    TermKeyQuiet(&d, &keys);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(TermKeys, EscFollowedBySequenceOrControl) {
+    EXPECT_EQ(Decode("\x1b\x1bOR"), (Keys{KEY_ESC, KEY_F3}));
+    EXPECT_EQ(Decode("\x1b\x1b[B"), (Keys{KEY_ESC, KEY_DOWN}));
+    EXPECT_EQ(Decode("\x1b\x1b"), (Keys{KEY_ESC, KEY_ESC}));
+    EXPECT_EQ(Decode("\x1b\r"), (Keys{KEY_ESC, KEY_ENTER}));
+    EXPECT_EQ(Decode("\x1b\x03"), (Keys{KEY_ESC, TERMKEY_CTRL_C}));
+}
+
+TEST(TermKeys, SplitAcrossReadsAtEveryPoint) {
+    const std::string bytes = "a\x1b[18~\x1bOQ\x1b[[E-";
+    const Keys expected = {0x1E61, KEY_F7, KEY_F2, KEY_F5, KEY_MINUS};
+    for (size_t cut = 0; cut <= bytes.size(); cut++) {
+        SCOPED_TRACE(cut);
+        TermKeyDecoder d;
+        Keys keys = FeedAll(&d, bytes.substr(0, cut));
+        Keys rest = FeedAll(&d, bytes.substr(cut));
+        keys.insert(keys.end(), rest.begin(), rest.end());
+        EXPECT_EQ(keys, expected);
+    }
+}
+
+TEST(TermKeys, UnknownSequencesIgnoredWithoutEatingTheNextKey) {
+    const std::string unknown[] = {
+        "\x1b[1;2R",     // Shift-F3
+        "\x1b[15;5~",    // Ctrl-F5
+        "\x1b[1;3A",     // Alt-Up
+        "\x1bO2P",       // Shift-F1, old form
+        "\x1b[23~",      // F11
+        "\x1b[24~",      // F12
+        "\x1b[99~",
+        "\x1b[Z",        // Shift-Tab
+        "\x1b[I",        // focus in
+        "\x1b[?1;2c",    // a device attribute report
+        "\x1b[200~",     // bracketed paste start
+        "\x1b[13^",      // rxvt Ctrl-F3
+        "\x1b[13$",      // rxvt Shift-F3
+        "\x1b[[Z",
+        "\x1b[1;2;3P",
+        "\x1b[12345678901234567890~",
+        "\x1b[ q",       // an intermediate byte
+        "\x1bOX",
+        "\x1bx",         // Alt-x
+        "\x1bO",         // Alt-Shift-O, cut off by quiet below
+    };
+    for (const std::string& u : unknown) {
+        SCOPED_TRACE(testing::PrintToString(u));
+        EXPECT_EQ(Decode(u + " "), Keys{KEY_SPACE});
+        EXPECT_EQ(Decode(u + "\x1bOR"), Keys{KEY_F3});
+        EXPECT_TRUE(Decode(u).empty());
+    }
+}
+
+TEST(TermKeys, SequenceBrokenByAControlByteKeepsThatByte) {
+    EXPECT_EQ(Decode("\x1b[1\r"), Keys{KEY_ENTER});
+    EXPECT_EQ(Decode("\x1b[\x1b[A"), Keys{KEY_UP});
+    EXPECT_EQ(Decode("\x1bO\x03"), Keys{TERMKEY_CTRL_C});
+    EXPECT_EQ(Decode("\x1b[[\r"), Keys{KEY_ENTER});
+}
+
+TEST(TermKeys, QuietDropsUnfinishedSequence) {
+    TermKeyDecoder d;
+    EXPECT_TRUE(FeedAll(&d, "\x1b[1").empty());
+    Keys keys;
+    TermKeyQuiet(&d, &keys);
+    EXPECT_TRUE(keys.empty());
+    // The digit that followed the cut-off sequence is not swallowed later.
+    EXPECT_EQ(FeedAll(&d, "5~"), (Keys{0x0635, 0x297E}));
+}
+
+TEST(TermKeys, EnterAsCrLfOrCrLf) {
+    EXPECT_EQ(Decode("\r\r"), (Keys{KEY_ENTER, KEY_ENTER}));
+    EXPECT_EQ(Decode("\n\n"), (Keys{KEY_ENTER, KEY_ENTER}));
+    EXPECT_EQ(Decode("\r\n"), Keys{KEY_ENTER});
+    EXPECT_EQ(Decode("\n\r"), (Keys{KEY_ENTER, KEY_ENTER}));
+    EXPECT_EQ(Decode("\r \n"), (Keys{KEY_ENTER, KEY_SPACE, KEY_ENTER}));
+    // A CR of one burst and an LF of a later one are two presses.
+    TermKeyDecoder d;
+    Keys keys = FeedAll(&d, "\r");
+    TermKeyQuiet(&d, &keys);
+    Keys more = FeedAll(&d, "\n");
+    EXPECT_EQ(more, Keys{KEY_ENTER});
+}
+
+TEST(TermKeys, EveryPrintableCharacterWithItsScanCode) {
+    for (int c = 0x20; c <= 0x7E; c++) {
+        SCOPED_TRACE(c);
+        unsigned short word = KeyWordOfChar(c);
+        ASSERT_NE(word, 0);
+        EXPECT_EQ(word & 0xFF, c);
+        EXPECT_EQ(Decode(std::string(1, (char)c)), Keys{word});
+    }
+    EXPECT_EQ(Decode("a"), Keys{0x1E61});
+    EXPECT_EQ(Decode("Z"), Keys{0x2C5A});
+    EXPECT_EQ(Decode("1"), Keys{0x0231});
+}
+
+TEST(TermKeys, NonAsciiAndOtherControlBytesAreNoKeys) {
+    EXPECT_TRUE(Decode("\xc3\xa9").empty());           // é in UTF-8
+    EXPECT_TRUE(Decode("\xe2\x82\xac").empty());       // €
+    EXPECT_TRUE(Decode(std::string("\x00\x01\x1a", 3)).empty());
+    EXPECT_EQ(Decode("\xc3\xa9s"), Keys{0x1F73});
+}
+
+}  // namespace
