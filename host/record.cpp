@@ -1,0 +1,90 @@
+// --record: writes the keys as they are read, with the time between them, as a script.
+#include "host/record.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "host/clock.h"
+#include "host/keynames.h"
+
+namespace {
+
+constexpr long long HundUs = 10000;
+constexpr long long DayUs = 86400LL * 1000000;
+
+FILE* RecordFile;
+// Local time of day and clock reading when the record began, and the hundredth (counted
+// from that start) of the last key written.
+long long StartTodUs;
+long long StartElapsedUs;
+long long LastHund;
+
+// The hundredth of the local time of day we are in, counted from the record's start. A
+// replay starts at the start's hundredth, so each key lands in the hundredth it was read.
+long long HundSinceStart() {
+    long long tod = StartTodUs + (ClockElapsedUs() - StartElapsedUs);
+    return tod / HundUs - StartTodUs / HundUs;
+}
+
+// The date that goes with the time of day `todUs`: the calendar clock and the time of
+// day are read one after the other, and around midnight they may fall on two days.
+void StartDate(long long todUs, struct tm* out) {
+    time_t t = ClockTime();
+    ClockLocaltime(t, out);
+    long long sod = out->tm_hour * 3600LL + out->tm_min * 60 + out->tm_sec;
+    long long todSec = todUs / 1000000;
+    int shift = 0;
+    if (todSec - sod > 43200) shift = -1;       // calendar already on the next day
+    else if (sod - todSec > 43200) shift = 1;   // time of day already past midnight
+    if (shift) {
+        struct tm noon = *out;
+        noon.tm_mday += shift;
+        noon.tm_hour = 12;
+        noon.tm_min = noon.tm_sec = 0;
+        noon.tm_isdst = -1;
+        mktime(&noon);
+        *out = noon;
+    }
+}
+
+}  // namespace
+
+void RecordOpen(const char* file) {
+    RecordFile = std::fopen(file, "w");
+    if (!RecordFile) {
+        std::fprintf(stderr, "tikko: cannot create %s: %s\n", file, std::strerror(errno));
+        std::exit(2);
+    }
+    StartElapsedUs = ClockElapsedUs();
+    StartTodUs = ClockTodUs() % DayUs;
+    LastHund = 0;
+    struct tm tm;
+    StartDate(StartTodUs, &tm);
+    long long sec = StartTodUs / 1000000;
+    std::fprintf(RecordFile, "clock %04d-%02d-%02d %02lld:%02lld:%02lld.%02lld\n",
+                 tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, sec / 3600, sec / 60 % 60,
+                 sec % 60, StartTodUs / HundUs % 100);
+    std::fflush(RecordFile);
+}
+
+void RecordKey(unsigned short word) {
+    if (!RecordFile) return;
+    long long h = HundSinceStart();
+    if (h > LastHund) {
+        long long d = h - LastHund;
+        std::fprintf(RecordFile, "wait %lld.%02lld\n", d / 100, d % 100);
+        LastHund = h;
+    }
+    std::fprintf(RecordFile, "key %s\n", KeyNameOfWord(word).c_str());
+    // A run that is killed keeps what it recorded so far.
+    std::fflush(RecordFile);
+}
+
+void RecordClose() {
+    if (!RecordFile) return;
+    std::fclose(RecordFile);
+    RecordFile = nullptr;
+}

@@ -1,0 +1,71 @@
+// Writes the screen memory as a picture: ink black on white, 640 x 200.
+#include "host/snapshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/screen.h"
+
+namespace {
+
+bool EndsWith(const char* s, const char* ext) {
+    size_t n = std::strlen(s), e = std::strlen(ext);
+    if (n <= e) return false;
+    for (size_t i = 0; i < e; i++) {
+        char c = s[n - e + i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != ext[i]) return false;
+    }
+    return true;
+}
+
+// P4 stores 1 for black, as the screen stores 1 for ink: the rows go out as they are.
+bool WritePbm(FILE* f) {
+    std::fprintf(f, "P4\n%d %d\n", ScreenWidth, ScreenHeight);
+    return std::fwrite(ScreenMem, 1, sizeof ScreenMem, f) == sizeof ScreenMem;
+}
+
+// One-bit grey PNG, where 0 is black: every byte is inverted on the way out.
+bool WritePng(FILE* f) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 1, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_byte row[ScreenStride];
+    for (int y = 0; y < ScreenHeight; y++) {
+        for (int x = 0; x < ScreenStride; x++)
+            row[x] = png_byte(~ScreenMem[y * ScreenStride + x]);
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool SnapScreen(const char* path) {
+    bool png = EndsWith(path, ".png");
+    if (!png && !EndsWith(path, ".pbm")) return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = png ? WritePng(f) : WritePbm(f);
+    // A full disk shows only when the buffers go out.
+    if (std::fflush(f) != 0) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) std::remove(path);
+    return ok;
+}
