@@ -127,12 +127,12 @@ TEST_P(FontTest, EveryCharacterHasItsOwnGlyph) {
 
 TEST_P(FontTest, GlyphsStandUprightOnACommonBaseline) {
     // Rows run top first: the period sits low, the apostrophe high, and
-    // digits, ':' and capitals share their bottom row, with 'g' reaching below it.
+    // digits, ':', capitals and small letters share their bottom row, with 'g' reaching below it.
     Cell period = Glyph('.'), quote = Glyph('\'');
     EXPECT_GE(period.TopRow(), font->height / 2);
     EXPECT_LT(quote.BottomRow(), font->height / 2);
     const int baseline = Glyph('0').BottomRow();
-    for (unsigned char c : std::string("0123456789:.HTLS#"))
+    for (unsigned char c : std::string("0123456789:.HTLSa"))
         EXPECT_EQ(Glyph(c).BottomRow(), baseline) << "'" << c << "'";
     EXPECT_GT(Glyph('g').BottomRow(), baseline);
 }

@@ -6,13 +6,14 @@ each `height` rows of (width + 7) / 8 bytes, high bit leftmost.
 
 Each glyph is first drawn into the source font's own cell (advance width by
 ascent + descent), optionally doubled horizontally, then placed into the target
-cell at an offset. The conversion fails rather than silently lose ink: a glyph
+cell at an offset (--fit moves a glyph that would cross the top or bottom edge
+back inside, whole, when it is short enough). The conversion fails rather than silently lose ink: a glyph
 that would reach outside the target cell, or into its last column (kept blank
 so that texts drawn cell after cell never touch), is an error unless the
 columns or rows concerned are named for trimming.
 
     fontconv.py SOURCE --name Font0808 --cell 8x8 [--double] [--dx N] [--dy N]
-                [--trim-right] [--trim-rows A-B] [--show] [-o FILE]
+                [--trim-right] [--trim-rows A-B] [--fit] [--show] [-o FILE]
 """
 
 import argparse
@@ -203,7 +204,7 @@ def source_cell(font, glyph, cell_w):
 
 
 def convert(font, width, height, double=False, dx=None, dy=None,
-            trim_right=False, trim_rows=None):
+            trim_right=False, trim_rows=None, fit=False):
     advances = {font.glyphs[c].width for c in range(FIRST, LAST + 1) if c in font.glyphs}
     if len(advances) != 1:
         raise ValueError('source is not fixed pitch: advances %s' % sorted(advances))
@@ -227,13 +228,24 @@ def convert(font, width, height, double=False, dx=None, dy=None,
                 if any(cell[y]):
                     trimmed.setdefault(code, set()).add('row %d' % y)
                     cell[y] = [0] * src_w
+        shift = 0
+        if fit:
+            inked = [y for y, row in enumerate(cell) if any(row)]
+            if inked:
+                top, bottom = dy + inked[0], dy + inked[-1]
+                if top < 0 and bottom - top < height:
+                    shift = -top
+                elif bottom >= height and bottom - top < height:
+                    shift = height - 1 - bottom
+            if shift:
+                trimmed.setdefault(code, set()).add('moved %s %d' % ('down' if shift > 0 else 'up', abs(shift)))
         rows = [[0] * width for _ in range(height)]
         for y, row in enumerate(cell):
             for x, bit in enumerate(row):
                 if not bit:
                     continue
                 for k in range(scale):
-                    tx, ty = dx + x * scale + k, dy + y
+                    tx, ty = dx + x * scale + k, dy + y + shift
                     if not (0 <= tx < width and 0 <= ty < height):
                         raise ValueError('0x%02X %r: ink at (%d, %d) falls outside the %dx%d cell'
                                          % (code, chr(code), tx, ty, width, height))
@@ -297,6 +309,8 @@ def main(argv):
     p.add_argument('--trim-right', action='store_true',
                    help='clear ink in the last column instead of failing')
     p.add_argument('--trim-rows', help='source rows A-B to clear before placing')
+    p.add_argument('--fit', action='store_true',
+                   help='move a glyph that would cross the top or bottom edge back inside, whole')
     p.add_argument('--origin', help='source description for the header comment')
     p.add_argument('--show', action='store_true', help='print the glyphs as text art')
     p.add_argument('-o', '--output', help='C++ file to write (default: standard output)')
@@ -310,11 +324,11 @@ def main(argv):
     font = load(args.source)
     try:
         glyphs, trimmed = convert(font, width, height, args.double, args.dx, args.dy,
-                                  args.trim_right, trim_rows)
+                                  args.trim_right, trim_rows, args.fit)
     except ValueError as e:
         sys.exit('fontconv: %s: %s' % (args.source, e))
     for code in sorted(trimmed):
-        print('fontconv: trimmed 0x%02X %r: %s' % (code, chr(code), ', '.join(sorted(trimmed[code]))),
+        print('fontconv: changed 0x%02X %r: %s' % (code, chr(code), ', '.join(sorted(trimmed[code]))),
               file=sys.stderr)
     if args.show:
         for i, rows in enumerate(glyphs):
