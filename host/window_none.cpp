@@ -1,0 +1,4 @@
+// Built when no SDL2 was found: there is no window, and the command line says so.
+#include "host/frontend.h"
+
+Frontend* MakeWindowFrontend() { return nullptr; }
