@@ -33,6 +33,7 @@ std::string DosPath(const char* name) {
         for (char& c : rest)
             if (c == '\\') c = '/';
         std::string path = dir;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
         if (!rest.empty() && rest[0] != '/') path += '/';
         return path + rest;
     }

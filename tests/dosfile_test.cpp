@@ -1,0 +1,165 @@
+// Text-mode streams, whole-line writes and DOS-style names.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "host/dosfile.h"
+
+namespace {
+
+std::string TempDir() {
+    char tmpl[] = "/tmp/tikko-dos-XXXXXX";
+    return mkdtemp(tmpl);
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> ReadPieces(const std::string& path, int limit) {
+    std::vector<std::string> out;
+    DFILE* f = dfopen(path.c_str(), "r");
+    if (!f) return out;
+    std::vector<char> s(limit);
+    while (dfgets(s.data(), limit, f)) out.push_back(s.data());
+    dfclose(f);
+    return out;
+}
+
+TEST(DosFile, TextWriteTurnsLineFeedIntoCrLf) {
+    const std::string p = TempDir() + "/a.dat";
+    DFILE* f = dfopen(p.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dfputs(" 0:01:00.00  0:01:00.00\n", f), 0);
+    EXPECT_EQ(dfclose(f), 0);
+    f = dfopen(p.c_str(), "a");
+    dfputs("x\n", f);
+    dfclose(f);
+    EXPECT_EQ(Slurp(p), " 0:01:00.00  0:01:00.00\r\nx\r\n");
+}
+
+TEST(DosFile, TextReadDropsEveryCrAndEndsAt1A) {
+    const std::string p = TempDir() + "/r.dat";
+    Spit(p, std::string("ab\r\ncd\r\r\ne\rf\n") + "gh\x1A" + "ij\n");
+    EXPECT_EQ(ReadPieces(p, 40), (std::vector<std::string>{"ab\n", "cd\n", "ef\n", "gh"}));
+    // Untranslated reads keep every byte.
+    DFILE* f = dfopen(p.c_str(), "rb");
+    char buf[64];
+    const size_t n = dfread(buf, 1, sizeof buf, f);
+    dfclose(f);
+    EXPECT_EQ(std::string(buf, n), std::string("ab\r\ncd\r\r\ne\rf\ngh\x1A" "ij\n"));
+}
+
+TEST(DosFile, LongLinesArriveInPiecesOfTheLimit) {
+    const std::string p = TempDir() + "/l.dat";
+    Spit(p, std::string(45, 'x') + "\nshort\n");
+    const auto pieces = ReadPieces(p, 40);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string(39, 'x'));
+    EXPECT_EQ(pieces[1], std::string(6, 'x') + "\n");
+    EXPECT_EQ(pieces[2], "short\n");
+}
+
+TEST(DosFile, SeekAndReadForTheSetupFile) {
+    const std::string p = TempDir() + "/s.env";
+    Spit(p, std::string("0123456789AB") + std::string("\x05\x00\x02", 3) + "rest");
+    DFILE* f = dfopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(dfseek(f, 12), 0);
+    unsigned char b[3] = {9, 9, 9};
+    EXPECT_EQ(dfread(b, 3, 1, f), 1u);
+    dfclose(f);
+    EXPECT_EQ(b[0], 5);
+    EXPECT_EQ(b[1], 0);
+    EXPECT_EQ(b[2], 2);
+}
+
+TEST(DosFile, DirectoriesAndFifosDoNotOpen) {
+    const std::string d = TempDir();
+    EXPECT_EQ(dfopen(d.c_str(), "r"), nullptr);
+    EXPECT_EQ(dfopen(d.c_str(), "a"), nullptr);
+    const std::string fifo = d + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(dfopen(fifo.c_str(), "r"), nullptr);   // and without hanging
+    EXPECT_EQ(dfopen(fifo.c_str(), "a"), nullptr);
+    EXPECT_EQ(dfopen((d + "/missing").c_str(), "r"), nullptr);
+    EXPECT_FALSE(disregular(d.c_str()));
+    EXPECT_FALSE(disregular(fifo.c_str()));
+}
+
+[[noreturn]] void WriteUnderSizeLimit(const std::string& p, rlim_t limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl;
+    rl.rlim_cur = rl.rlim_max = limit;
+    setrlimit(RLIMIT_FSIZE, &rl);
+    DFILE* f = dfopen(p.c_str(), "a");
+    dfputs(" 0:01:00.00  0:01:00.00\n", f);
+    std::exit(dfclose(f) == 0 ? 10 : 20);
+}
+
+TEST(DosFile, AFailedWriteIsReportedAndLeavesNoPartialLine) {
+    EXPECT_NE(dfclose([] {
+                  DFILE* f = dfopen("/dev/full", "a");
+                  dfputs("line\n", f);
+                  return f;
+              }()),
+              0);
+
+    // A file size limit makes the write short; the file must be cut back to its old size.
+    const std::string p = TempDir() + "/short.dat";
+    Spit(p, "0123456789");
+    EXPECT_EXIT(WriteUnderSizeLimit(p, 20), testing::ExitedWithCode(20), "");
+    EXPECT_EQ(Slurp(p), "0123456789");
+}
+
+TEST(DosFile, DriveLetterNamesMapToDirectories) {
+    setenv("HOME", "/home/u", 1);
+    unsetenv("TIKKO_DRIVE_C");
+    unsetenv("TIKKO_DRIVE_D");
+    struct Case {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"C:\\_DAT\\SETUP.ENV", "/home/u/_DAT/SETUP.ENV"},
+        {"c:\\x", "/home/u/x"},
+        {"C:FILE", "/home/u/FILE"},
+        {"D:\\x", ""},
+        {"TIKKO.DAT", "TIKKO.DAT"},
+        {"dir\\name", "dir\\name"},
+        {"/abs/path", "/abs/path"},
+        {"1:\\x", "1:\\x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DosPath(c.name), c.path) << c.name;
+    setenv("TIKKO_DRIVE_C", "/data/c", 1);
+    setenv("TIKKO_DRIVE_D", "/mnt/d/", 1);
+    EXPECT_EQ(DosPath("C:\\_DAT\\SETUP.ENV"), "/data/c/_DAT/SETUP.ENV");
+    EXPECT_EQ(DosPath("d:\\LAPS\\RUN.DAT"), "/mnt/d/LAPS/RUN.DAT");
+    unsetenv("TIKKO_DRIVE_C");
+    unsetenv("TIKKO_DRIVE_D");
+}
+
+TEST(DosFile, RenameAndUnlinkUseTheMappedNames) {
+    const std::string d = TempDir();
+    setenv("TIKKO_DRIVE_E", d.c_str(), 1);
+    Spit(d + "/A.DAT", "x");
+    EXPECT_TRUE(disregular("E:\\A.DAT"));
+    EXPECT_EQ(drename("E:\\A.DAT", "E:\\A.DAT.bak"), 0);
+    EXPECT_EQ(Slurp(d + "/A.DAT.bak"), "x");
+    EXPECT_EQ(dunlink("E:\\A.DAT.bak"), 0);
+    EXPECT_FALSE(disregular("E:\\A.DAT.bak"));
+    unsetenv("TIKKO_DRIVE_E");
+}
+
+}  // namespace
