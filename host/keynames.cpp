@@ -88,7 +88,7 @@ std::string KeyNameOfWord(unsigned short word) {
         if (k.word == word) return k.name;
     int c = word & 0xFF;
     // '#' would start a comment in a script, so it goes out as a raw word.
-    if (c != '#' && KeyWordOfChar(c) == word) return std::string(1, char(c));
+    if (c != '#' && word && KeyWordOfChar(c) == word) return std::string(1, char(c));
     char raw[8];
     std::snprintf(raw, sizeof raw, "0x%04X", word);
     return raw;

@@ -1,0 +1,94 @@
+// A stand-in for the timer's main loop, to drive the script front end in-process: each
+// pass reads the key that waits, if any, through the kit, else idles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/frontend.h"
+#include "host/idle.h"
+#include "host/keybuf.h"
+#include "host/script.h"
+#include "host/stop.h"
+#include "kit/kit.h"
+
+struct KeyRead {
+    long long hund;   // hundredths since the start when the key was read
+    unsigned short key;
+    bool operator==(const KeyRead&) const = default;
+};
+
+struct ScriptRun {
+    std::vector<KeyRead> keys;
+    std::vector<long long> passes;   // the hundredths in which the loop made a pass, rising
+    bool PassIn(long long hund) const {
+        return std::binary_search(passes.begin(), passes.end(), hund);
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const KeyRead& k) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%lld, 0x%04X}", k.hund, k.key);
+    return os << buf;
+}
+
+// Starts the clock as the command line does, then loops until the script is over.
+// `onKey` plays the program's part for each key it reads.
+inline ScriptRun DriveLoadedScript(const std::function<void(unsigned short)>& onKey = nullptr) {
+    const Script& s = LoadedScript();
+    ClockStartVirtual(s.start, s.start_hund);
+    KeyClear();
+    SetFrontend(MakeScriptFrontend());
+    ScriptRun run;
+    for (long long guard = 0; guard < 100000000; guard++) {
+        long long before = ClockElapsedUs();
+        if (run.passes.empty() || run.passes.back() != before / 10000)
+            run.passes.push_back(before / 10000);
+        if (KeyWaiting()) {
+            unsigned short key = GetKey();
+            run.keys.push_back({ClockElapsedUs() / 10000, key});
+            if (onKey) onKey(key);
+            continue;
+        }
+        IdlePass();
+        // Only the end of the script leaves the loop with no key and no time gone by.
+        if (!KeyAvailable() && ClockElapsedUs() == before) {
+            EXPECT_EQ(StopRequest(), STOP_SWITCH_OFF);
+            return run;
+        }
+    }
+    ADD_FAILURE() << "the script never ended";
+    return run;
+}
+
+// A directory of its own for each test's files, removed at the end.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/tikko-test-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    std::string Write(const std::string& name, const std::string& text) const {
+        std::ofstream(File(name), std::ios::binary) << text;
+        return File(name);
+    }
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
