@@ -1,0 +1,352 @@
+// The terminal front end: the LCD as braille characters through ncursesw, keys decoded
+// from the raw bytes of standard input.
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
+
+#include <ncursesw/curses.h>
+
+#include "host/braille.h"
+#include "host/clock.h"
+#include "host/frontend.h"
+#include "host/keybuf.h"
+#include "host/screen.h"
+#include "host/stop.h"
+#include "host/termkeys.h"
+
+namespace {
+
+// 50 frames a second at most: every other hundredth, which still reads as running.
+constexpr long long FrameUs = 20000;
+// How long input must stay silent before a lone Esc counts as the Esc key. Terminals
+// write a sequence in one go, so this only has to outlast the gaps inside one write.
+constexpr long long QuietUs = 30000;
+
+enum Size { SIZE_FULL, SIZE_HALF, SIZE_SMALL };
+
+bool IsOpen = false;
+bool ExitHooked = false;
+SCREEN* Term = nullptr;
+int WinchPipe[2] = {-1, -1};
+struct sigaction OldWinch;
+
+attr_t LcdAttr = A_NORMAL;
+short LcdPair = 0;
+
+Size Mode = SIZE_SMALL;
+int Cols = 0, Rows = 0;   // character cells of the LCD in this mode
+int OriginX = 0, OriginY = 0;
+
+// What the terminal shows: the dot pattern of every cell, -1 where it is not known.
+short Shown[BrailleFullRows][BrailleFullCols];
+unsigned long RowShown[ScreenHeight];
+unsigned long VersionShown = 0;
+bool NeedFull = true;
+bool FramePending = false;
+long long LastFrameUs = -FrameUs;
+
+TermKeyDecoder Decoder;
+long long LastInputUs = 0;
+
+void OnWinch(int) {
+    int saved = errno;
+    if (WinchPipe[1] >= 0) {
+        char c = 1;
+        ssize_t r = write(WinchPipe[1], &c, 1);
+        (void)r;
+    }
+    errno = saved;
+}
+
+bool Utf8Locale() {
+    std::setlocale(LC_CTYPE, "");
+    const char* cs = nl_langinfo(CODESET);
+    return cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
+}
+
+// Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
+// same in every theme, the first sixteen colours are not.
+void SetUpColours() {
+    const char* nc = std::getenv("NO_COLOR");
+    if ((nc && *nc) || !has_colors() || start_color() == ERR) return;
+    use_default_colors();
+    short ink = COLOR_BLACK, ground = COLOR_WHITE;
+    if (COLORS >= 256) {
+        ink = 235;
+        ground = 187;
+    } else if (COLORS >= 16) {
+        ground = 15;
+    }
+    LcdPair = 1;
+    if (init_pair(LcdPair, ink, ground) == ERR) {
+        LcdPair = 0;
+        return;
+    }
+    LcdAttr = COLOR_PAIR(LcdPair);
+}
+
+void ChooseLayout() {
+    if (COLS >= BrailleFullCols && LINES >= BrailleFullRows) {
+        Mode = SIZE_FULL;
+        Cols = BrailleFullCols;
+        Rows = BrailleFullRows;
+    } else if (COLS >= BrailleHalfCols && LINES >= BrailleHalfRows) {
+        Mode = SIZE_HALF;
+        Cols = BrailleHalfCols;
+        Rows = BrailleHalfRows;
+    } else {
+        Mode = SIZE_SMALL;
+        Cols = Rows = 0;
+    }
+    OriginX = (COLS - Cols) / 2;
+    OriginY = (LINES - Rows) / 2;
+}
+
+void DrawSizeMessage() {
+    char texts[3][160];
+    std::snprintf(texts[0], sizeof texts[0],
+                  "Terminal too small (%d x %d): Tikko needs 160 x 25 cells, 320 x 50 for full "
+                  "size. Zoom the terminal out.",
+                  COLS, LINES);
+    std::snprintf(texts[1], sizeof texts[1],
+                  "Tikko needs 160 x 25 or 320 x 50 cells (now %d x %d): zoom out", COLS, LINES);
+    std::snprintf(texts[2], sizeof texts[2], "Need 160 x 25: zoom out");
+    const char* text = texts[2];
+    for (const char* t : {texts[0], texts[1]}) {
+        if ((int)std::strlen(t) <= COLS) {
+            text = t;
+            break;
+        }
+    }
+    int len = std::min((int)std::strlen(text), COLS);
+    attrset(A_NORMAL);
+    mvaddnstr(LINES / 2, std::max(0, (COLS - len) / 2), text, len);
+}
+
+// Sends the cells of one character row that differ from what the terminal shows, each
+// run of changed cells as one string.
+void DrawRow(int row, bool all) {
+    unsigned char dots[BrailleFullCols];
+    if (Mode == SIZE_FULL) BrailleRowFull(ScreenMem, row, dots);
+    else BrailleRowHalf(ScreenMem, row, dots);
+    wchar_t run[BrailleFullCols + 1];
+    int col = 0;
+    while (col < Cols) {
+        if (!all && Shown[row][col] == dots[col]) {
+            col++;
+            continue;
+        }
+        int start = col, n = 0;
+        while (col < Cols && (all || Shown[row][col] != dots[col])) {
+            run[n++] = BrailleChar(dots[col]);
+            Shown[row][col] = dots[col];
+            col++;
+        }
+        run[n] = 0;
+        mvaddnwstr(OriginY + row, OriginX + start, run, n);
+    }
+}
+
+void DrawFrame() {
+    if (NeedFull) {
+        ChooseLayout();
+        clear();
+        for (auto& r : Shown) std::fill(std::begin(r), std::end(r), (short)-1);
+    }
+    if (Mode == SIZE_SMALL) {
+        if (NeedFull) DrawSizeMessage();
+    } else {
+        attrset(LcdAttr);
+        for (int row = 0; row < Rows; row++) {
+            int first, count;
+            BraillePixelRows(Mode == SIZE_HALF, row, &first, &count);
+            bool dirty = NeedFull;
+            for (int y = first; y < first + count && !dirty; y++)
+                dirty = RowShown[y] != ScreenRowVersion[y];
+            if (dirty) DrawRow(row, NeedFull);
+        }
+        attrset(A_NORMAL);
+    }
+    std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), RowShown);
+    VersionShown = ScreenVersion;
+    NeedFull = false;
+    FramePending = false;
+    LastFrameUs = ClockElapsedUs();
+    refresh();
+}
+
+void Resize() {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resize_term(ws.ws_row, ws.ws_col);
+    NeedFull = true;
+    DrawFrame();
+}
+
+void Drain(int fd) {
+    char buf[64];
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+}
+
+// Hands decoded keys on; Ctrl-C ends the program as F10 does. True when any came.
+bool PushKeys(const std::vector<unsigned short>& keys) {
+    for (unsigned short k : keys) {
+        if (k == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
+        else KeyPush(k);
+    }
+    return !keys.empty();
+}
+
+void CloseTerminal() {
+    if (!IsOpen) return;
+    IsOpen = false;
+    attrset(A_NORMAL);
+    endwin();
+    delscreen(Term);
+    Term = nullptr;
+    sigaction(SIGWINCH, &OldWinch, nullptr);
+    for (int& fd : WinchPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+struct TerminalFrontend : Frontend {
+    bool Open() override {
+        if (IsOpen) return true;
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+        if (!Utf8Locale()) {
+            std::fputs("tikko: the terminal screen needs a UTF-8 locale (for example "
+                       "LANG=C.UTF-8)\n",
+                       stderr);
+            std::exit(1);
+        }
+        if (pipe2(WinchPipe, O_NONBLOCK | O_CLOEXEC) < 0) WinchPipe[0] = WinchPipe[1] = -1;
+        // Ours before ncurses starts, so that it leaves resizing to us.
+        struct sigaction sa = {};
+        sa.sa_handler = OnWinch;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &sa, &OldWinch);
+
+        Term = newterm(nullptr, stdout, stdin);
+        if (!Term) {
+            const char* t = std::getenv("TERM");
+            std::fprintf(stderr, "tikko: cannot use the terminal type \"%s\"\n", t ? t : "");
+            sigaction(SIGWINCH, &OldWinch, nullptr);
+            for (int& fd : WinchPipe) {
+                if (fd >= 0) close(fd);
+                fd = -1;
+            }
+            return false;
+        }
+        IsOpen = true;
+        if (!ExitHooked) {
+            ExitHooked = true;
+            std::atexit(CloseTerminal);
+        }
+        raw();
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        // Input is ours: ncurses must not peek at standard input while it draws.
+        typeahead(-1);
+        curs_set(0);
+        leaveok(stdscr, TRUE);
+        SetUpColours();
+
+        Decoder = TermKeyDecoder{};
+        NeedFull = true;
+        DrawFrame();
+        return true;
+    }
+
+    void Close() override { CloseTerminal(); }
+
+    void Present() override {
+        if (!IsOpen) return;
+        if (!NeedFull && ScreenVersion == VersionShown) {
+            FramePending = false;
+            return;
+        }
+        if (!NeedFull && ClockElapsedUs() - LastFrameUs < FrameUs) {
+            FramePending = true;
+            return;
+        }
+        DrawFrame();
+    }
+
+    void Wait(long long until_us) override {
+        if (!IsOpen) return;
+        std::vector<unsigned short> keys;
+        for (;;) {
+            if (StopRequest() != STOP_NONE) return;
+            long long now = ClockElapsedUs();
+            if (TermKeyPending(&Decoder) && now - LastInputUs >= QuietUs) {
+                keys.clear();
+                TermKeyQuiet(&Decoder, &keys);
+                if (PushKeys(keys)) return;
+            }
+            if (FramePending && now - LastFrameUs >= FrameUs) DrawFrame();
+            if (now >= until_us) return;
+
+            long long wake = until_us;
+            if (FramePending) wake = std::min(wake, LastFrameUs + FrameUs);
+            if (TermKeyPending(&Decoder)) wake = std::min(wake, LastInputUs + QuietUs);
+            long long us = std::max(0LL, wake - now);
+            struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
+
+            struct pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                                    {WinchPipe[0], POLLIN, 0},
+                                    {StopSignalFd(), POLLIN, 0}};
+            int r = ppoll(fds, 3, &ts, nullptr);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents & POLLIN) {
+                Drain(WinchPipe[0]);
+                Resize();
+            }
+            if (fds[2].revents & POLLIN) return;   // a signal: the main loop sees the request
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                unsigned char buf[256];
+                ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+                if (n <= 0) {
+                    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                    // The terminal went away: end as a hang-up would.
+                    RequestStop(STOP_AS_F10);
+                    return;
+                }
+                LastInputUs = ClockElapsedUs();
+                keys.clear();
+                TermKeyFeed(&Decoder, buf, (size_t)n, &keys);
+                if (PushKeys(keys)) return;
+            }
+        }
+    }
+
+    void Sound(unsigned) override {
+        if (IsOpen) beep();
+    }
+
+    void NoSound() override {}
+};
+
+}  // namespace
+
+Frontend* MakeTerminalFrontend() {
+    static TerminalFrontend fe;
+    return &fe;
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Drives the real program in a detached tmux at full size, half size and too small a size,
+# with a resize while the watch runs, and reads the screen back with capture-pane.
+# usage: terminal_tmux_test.sh path/to/tikko SOURCE_DIR
+set -u
+
+TIKKO=$(realpath "$1")
+if ! command -v tmux >/dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+export LC_ALL=C.UTF-8
+
+SOCK="tikko-test-$$"
+WORK=$(mktemp -d)
+cleanup() {
+    tmux -L "$SOCK" kill-server >/dev/null 2>&1
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+TM() { tmux -u -L "$SOCK" "$@"; }
+FAILS=0
+fail() { echo "FAIL: $*"; FAILS=$((FAILS + 1)); }
+capture() { TM capture-pane -p -t tk 2>/dev/null; }
+
+# Polls until the named check passes on the captured screen, at most about 10 seconds.
+wait_screen() {
+    local check=$1 i
+    for ((i = 0; i < 200; i++)); do
+        if capture | "$check" "${@:2}"; then return 0; fi
+        sleep 0.05
+    done
+    return 1
+}
+
+# The LCD as braille: exactly `rows` lines of `cols` braille characters, all starting at
+# the same column `left`, beginning at screen line `top`.
+lcd_shown() {
+    local cols=$1 rows=$2 left=$3 top=$4 n=0 line first=-1 lead body
+    local i=0
+    while IFS= read -r line; do
+        if [[ $line == *[⠀-⣿]* ]]; then
+            lead=${line%%[⠀-⣿]*}
+            body=${line#"$lead"}
+            body=${body%"${body##*[⠀-⣿]}"}
+            [ -z "${body//[⠀-⣿]/}" ] || return 1
+            [ ${#body} -eq "$cols" ] || return 1
+            [ ${#lead} -eq "$left" ] || return 1
+            [ $first -lt 0 ] && first=$i
+            n=$((n + 1))
+        fi
+        i=$((i + 1))
+    done
+    [ $n -eq "$rows" ] && [ $first -eq "$top" ]
+}
+
+size_message() {
+    local text
+    text=$(cat)
+    [[ $text == *"160 x 25"* ]] && [[ $text != *[⠀-⣿]* ]]
+}
+
+came_back() {
+    local text
+    text=$(cat)
+    [[ $text == *DONE* ]] && [[ $text != *[⠀-⣿]* ]]
+}
+
+# One run: start at W x H, check the screen with `check` and its arguments, then
+# F3, a wait, Space, F5, F10; the lap file must hold two lines and the terminal its modes.
+run_size() {
+    local name=$1 w=$2 h=$3 resize=$4
+    shift 4
+    local dir="$WORK/$name"
+    mkdir -p "$dir"
+    TM -f /dev/null new-session -d -x "$w" -y "$h" -s tk \
+        "cd '$dir' && stty -g > stty.before; LANG=C.UTF-8 '$TIKKO'; echo EXIT=\$? > exit; \
+stty -g > stty.after; echo DONE; sleep 60"
+    TM set-option -t tk window-size manual >/dev/null 2>&1
+
+    wait_screen "$@" || fail "$name: the screen at ${w} x ${h} was not shown as expected"
+    local before
+    before=$(capture)
+    TM send-keys -t tk F3
+    if [ "$1" = lcd_shown ]; then
+        # The running hundredths change the picture.
+        local i
+        for ((i = 0; i < 200; i++)); do
+            [ "$(capture)" != "$before" ] && break
+            sleep 0.05
+        done
+        [ "$(capture)" != "$before" ] || fail "$name: the running watch did not redraw"
+    else
+        sleep 0.3
+    fi
+    if [ "$resize" = yes ]; then
+        TM resize-window -t tk -x 170 -y 30
+        wait_screen lcd_shown 160 25 5 2 || fail "$name: no half size after resizing to 170 x 30"
+        TM resize-window -t tk -x 100 -y 20
+        wait_screen size_message || fail "$name: no size message after resizing to 100 x 20"
+        TM resize-window -t tk -x "$w" -y "$h"
+        wait_screen "$@" || fail "$name: the screen did not come back after resizing"
+    fi
+    sleep 0.2
+    TM send-keys -t tk Space
+    sleep 0.2
+    TM send-keys -t tk F5
+    TM send-keys -t tk F10
+
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [ -s "$dir/exit" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$dir/exit" ]; then
+        fail "$name: the program did not end after F10"
+    else
+        [ "$(cat "$dir/exit")" = EXIT=0 ] || fail "$name: exit status $(cat "$dir/exit"), not 0"
+    fi
+    wait_screen came_back || fail "$name: the shell's screen did not come back"
+    cmp -s "$dir/stty.before" "$dir/stty.after" || fail "$name: terminal modes not restored"
+
+    if [ ! -f "$dir/TIKKO.DAT" ]; then
+        fail "$name: no lap file"
+    else
+        local lines
+        lines=$(wc -l < "$dir/TIKKO.DAT")
+        [ "$lines" -eq 2 ] || fail "$name: the lap file has $lines lines, not 2"
+        grep -Evq $'^[ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2} [ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2}\r$' \
+            "$dir/TIKKO.DAT" && fail "$name: a lap line is not two time texts"
+    fi
+    TM kill-server >/dev/null 2>&1
+    echo "$name: done"
+}
+
+run_size full 330 55 yes lcd_shown 320 50 5 2
+run_size half 170 30 no lcd_shown 160 25 5 2
+run_size small 100 20 no size_message
+
+if [ $FAILS -ne 0 ]; then
+    echo "$FAILS failed"
+    exit 1
+fi
+echo "terminal tmux test passed"
