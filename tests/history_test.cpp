@@ -1,0 +1,316 @@
+// The history window on screen memory: which laps each page shows, how the keys page, what
+// opening and closing leave, and that rows never reach past the client area.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "higraph/showkeys.h"
+#include "higraph/showtop.h"
+#include "host/keynames.h"
+#include "host/screen.h"
+#include "kit/kit.h"
+#include "tests/winscreen.h"
+#include "timer/tikko.h"
+
+namespace {
+
+// Client area of the window and the rows in it.
+constexpr int ClientX1 = 12, ClientY1 = 24, ClientX2 = 628, ClientY2 = 182;
+constexpr int RowX = 27, RowY0 = 27, RowPitch = 16;
+
+std::string TimeText(long h) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%2li:%02li:%02li.%02li", h / 360000 % 24, h / 6000 % 60,
+                  h / 100 % 60, h % 100);
+    return s;
+}
+
+// Lap k lasts k seconds and k hundredths (mod 100), so that every lap's texts differ.
+long LapHundredths(int k) { return 100L * k + k % 100; }
+
+std::string LapLine(int k, long* total) {
+    *total += LapHundredths(k);
+    return TimeText(LapHundredths(k)) + " " + TimeText(*total);
+}
+
+// The row for lap number k showing the texts of the line written for lap `line`.
+std::string RowText(int k, int line = 0) {
+    if (!line) line = k;
+    long total = 0;
+    for (int n = 1; n < line; n++) total += LapHundredths(n);
+    const std::string text = LapLine(line, &total);
+    char t[80];
+    std::snprintf(t, sizeof t, "#%2i:  t=%s   S=%s  ", k, text.substr(0, 11).c_str(),
+                  text.substr(12, 11).c_str());
+    return t;
+}
+
+class History : public ::testing::Test {
+protected:
+    std::string path = ::testing::TempDir() + "history_test_laps.dat";
+
+    void SetUp() override {
+        std::remove(path.c_str());
+        filnam = path;
+        FreshKitState();
+        FillNoise(11);
+        ShowFKeys(KeyLabels);
+        AfterKey();
+        win = 0;
+        pWin = nullptr;
+    }
+    void TearDown() override {
+        if (win == 2) HistoryKey(KEY_ESC);
+        std::remove(path.c_str());
+    }
+
+    // Writes the lines of laps `first` to n; `extra` maps a lap number to lines written
+    // before it.
+    void WriteLaps(int n, const std::vector<std::pair<int, std::string>>& extra = {},
+                   const char* eol = "\r\n", int first = 1) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        long total = 0;
+        for (int k = 1; k <= n + 1; k++) {
+            for (const auto& [before, text] : extra)
+                if (before == k) std::fputs(text.c_str(), f);
+            const std::string line = LapLine(k, &total);
+            if (k >= first && k <= n) std::fprintf(f, "%s%s", line.c_str(), eol);
+        }
+        std::fclose(f);
+    }
+
+    // What the main loop does after every key: the top line, then colour 1.
+    static void AfterKey() {
+        ShowTopTime(" Tikko 1.3", 1);
+        SetColor(1);
+    }
+    // F7 on the main screen, as the main loop handles it.
+    static void Open() {
+        ShowHistory();
+        AfterKey();
+    }
+    static void Key(unsigned short key) {
+        HistoryKey(key);
+        AfterKey();
+    }
+
+    // The client area must show exactly these rows (empty text: an empty row).
+    static std::string ClientShows(const std::vector<std::string>& rows) {
+        Screen want(sizeof ScreenMem, 0);
+        for (size_t i = 0; i < rows.size(); i++) {
+            if (rows[i].empty()) continue;
+            const Screen ink = TextInk(RowX, RowY0 + RowPitch * (int)i, 0x100C, rows[i].c_str());
+            for (size_t n = 0; n < want.size(); n++) want[n] |= ink[n];
+        }
+        return FirstDiff(TakeScreen(), want, ClientX1, ClientY1, ClientX2, ClientY2);
+    }
+
+    // The page with lap `top` in row 0, given how many laps the file holds.
+    static std::string PageShows(int top, int laps) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 10; i++) {
+            const int k = top - i;
+            rows.push_back(k >= 1 && k <= laps ? RowText(k) : "");
+        }
+        return ClientShows(rows);
+    }
+};
+
+TEST_F(History, TwentyFiveLapsPageByTheKeyTable) {
+    struct Case {
+        std::vector<unsigned short> keys;
+        int top;
+    };
+    const Case cases[] = {
+        {{}, 25},
+        {{KEY_DOWN}, 24},
+        {{KEY_DOWN, KEY_UP}, 25},
+        {{KEY_UP}, 25},
+        {{KEY_F9}, 16},
+        {{KEY_F9, KEY_F9}, 10},
+        {{KEY_PLUS, KEY_PLUS, KEY_PLUS}, 10},
+        {{KEY_RIGHT}, 10},
+        {{KEY_RIGHT, KEY_DOWN}, 10},
+        {{KEY_RIGHT, KEY_LEFT}, 25},
+        {{KEY_RIGHT, KEY_F10}, 19},
+        {{KEY_RIGHT, KEY_MINUS, KEY_F10}, 25},
+        {{KEY_F10}, 25},
+    };
+    WriteLaps(25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.keys.size() << " keys to top " << c.top);
+        Open();
+        EXPECT_EQ(hlin, 25);
+        for (unsigned short k : c.keys) Key(k);
+        EXPECT_EQ(win, 2) << "F10 must page, not end";
+        EXPECT_EQ(hcur, c.top);
+        EXPECT_EQ(PageShows(c.top, 25), "");
+        Key(KEY_F7);
+    }
+}
+
+TEST_F(History, FourLapsShowOnePageThatNoKeyMoves) {
+    WriteLaps(4);
+    Open();
+    EXPECT_EQ(hlin, 4);
+    EXPECT_EQ(hcur, 4);
+    // One-digit lap numbers keep a blank after "#".
+    EXPECT_EQ(RowText(4), "# 4:  t= 0:00:04.04   S= 0:00:10.10  ");
+    EXPECT_EQ(PageShows(4, 4), "");
+    for (unsigned short k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_F9, KEY_F10, KEY_PLUS,
+                             KEY_MINUS}) {
+        Key(k);
+        EXPECT_EQ(hcur, 4);
+        EXPECT_EQ(PageShows(4, 4), "") << "after key " << std::hex << k;
+    }
+}
+
+TEST_F(History, NoFileGivesAnEmptyWindowThatStaysEmpty) {
+    hcur = 17;   // left from an earlier opening
+    Open();
+    EXPECT_EQ(hlin, 0);
+    EXPECT_EQ(ClientShows({}), "");
+    for (unsigned short k : {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_F9, KEY_F10}) {
+        Key(k);
+        EXPECT_EQ(hcur, 0);
+        EXPECT_EQ(ClientShows({}), "");
+    }
+}
+
+TEST_F(History, ForeignLinesCountButNeverShow) {
+    // 11 laps; foreign lines: a word, a line of 50 characters (two reads of 39, two of 29),
+    // a time text without its total, and lap lines ending in a bare line feed.
+    const std::string longLine(49, 'x');
+    WriteLaps(11, {{6, "hello\r\n"}, {9, longLine + "\r\n"}, {11, " 0:00:01.00\r\n"}});
+    Open();
+    EXPECT_EQ(hlin, 11 + 1 + 2 + 1);
+    EXPECT_EQ(hcur, 15);
+    // Laps 15 to 12 have no line: their rows stay empty at the top.
+    EXPECT_EQ(PageShows(15, 11), "");
+    Key(KEY_RIGHT);
+    EXPECT_EQ(PageShows(10, 11), "");
+}
+
+TEST_F(History, APageReadsInPiecesOf29Characters) {
+    // 29 foreign characters run straight into a lap line: the page's second read of that
+    // line is a whole lap line and counts as a lap; the count's reads of 39 see two pieces.
+    long total = 0;
+    const std::string lap1 = LapLine(1, &total);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%s%s\r\n", std::string(29, '=').c_str(), lap1.c_str());
+    std::fclose(f);
+    Open();
+    EXPECT_EQ(hlin, 2);
+    EXPECT_EQ(PageShows(2, 1), "") << "lap 1 in row 1, row 0 empty";
+}
+
+TEST_F(History, LineFeedAloneReadsLikeCarriageReturnLineFeed) {
+    WriteLaps(12, {}, "\n");
+    Open();
+    EXPECT_EQ(hlin, 12);
+    EXPECT_EQ(PageShows(12, 12), "");
+}
+
+TEST_F(History, OpeningShowsTheKeyBarAndClosingGivesTheScreenBack) {
+    WriteLaps(25);
+    const Screen before = TakeScreen();
+    // The bar the window must show: KeyLabels2 drawn over the main screen's bar.
+    ShowFKeys(KeyLabels2);
+    const Screen bar2 = TakeScreen();
+    PutScreen(before);
+    AfterKey();
+
+    for (unsigned short close : {KEY_F7, KEY_ESC}) {
+        Open();
+        EXPECT_EQ(win, 2);
+        EXPECT_EQ(FirstDiff(TakeScreen(), bar2, 0, 190, 639, 199), "");
+        Key(KEY_RIGHT);
+        Key(close);
+        EXPECT_EQ(win, 0);
+        EXPECT_EQ(FirstDiff(TakeScreen(), before), "") << "closing with " << std::hex << close;
+        // Opening again starts at the newest lap, whatever page was shown before.
+        Open();
+        EXPECT_EQ(hcur, 25);
+        EXPECT_EQ(PageShows(25, 25), "");
+        Key(close);
+    }
+}
+
+TEST_F(History, OtherKeysDoNothing) {
+    WriteLaps(25);
+    Open();
+    Key(KEY_DOWN);
+    const Screen page = TakeScreen();
+    for (unsigned short k : std::vector<unsigned short>{KEY_SPACE, KEY_ENTER, KEY_F1, KEY_F2,
+                                                        KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F8,
+                                                        0x1F73, 0x0000}) {
+        Key(k);
+        EXPECT_EQ(win, 2);
+        EXPECT_EQ(hcur, 24);
+        EXPECT_EQ(FirstDiff(TakeScreen(), page), "") << "key " << std::hex << k;
+    }
+}
+
+TEST_F(History, PagesAreDrawnWithTheColourAndRuleInForce) {
+    WriteLaps(25);
+    ShowHistory();
+    // The first page came under the key bar's exclusive-or: drawing it again so erases it.
+    EXPECT_EQ(KitState.sh_rule, 3);
+    EXPECT_EQ(KitState.sh_color, 1);
+    PrintHistory(0);
+    EXPECT_EQ(KitState.sh_font, 0x100C);
+    EXPECT_EQ(KitState.sh_rule, 3);
+    EXPECT_EQ(ClientShows({}), "");
+    // After a key the top line leaves opaque cells: a page replaces what the rows showed.
+    AfterKey();
+    PrintHistory(0);
+    EXPECT_EQ(KitState.sh_rule, 8);
+    EXPECT_EQ(PageShows(25, 25), "");
+    PrintHistory(0);
+    EXPECT_EQ(PageShows(25, 25), "");
+}
+
+TEST_F(History, EachPageReadsTheFileAfresh) {
+    WriteLaps(25);
+    Open();
+    // The file loses its first line under the open window: the next page numbers every
+    // line one lower.
+    WriteLaps(26, {}, "\r\n", 2);
+    Key(KEY_DOWN);
+    std::vector<std::string> rows;
+    for (int i = 0; i < 10; i++) rows.push_back(RowText(24 - i, 25 - i));
+    EXPECT_EQ(ClientShows(rows), "");
+}
+
+class LongRows : public History, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LongRows, StayInsideTheClientArea) {
+    const int laps = GetParam();
+    // The same window without rows: everything right of the client area must stay so.
+    Open();
+    const Screen empty = TakeScreen();
+    HistoryKey(KEY_ESC);
+    PutScreen(empty);
+    FillNoise(11);
+    ShowFKeys(KeyLabels);
+    AfterKey();
+
+    WriteLaps(laps);
+    Open();
+    for (unsigned short k : std::vector<unsigned short>{0, KEY_DOWN, KEY_LEFT}) {
+        if (k) Key(k);
+        const int top = k == KEY_DOWN ? laps - 1 : laps;
+        SCOPED_TRACE(::testing::Message() << "top " << top);
+        EXPECT_EQ(FirstDiff(TakeScreen(), empty, ClientX2 + 1, 12, 639, 188), "");
+        // Up to the client's edge a row shows its text, the last character cut at the pixel.
+        EXPECT_EQ(PageShows(top, laps), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(From100On, LongRows, ::testing::Values(150, 1005, 10005));
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The history window: the lap file ten laps a page, newest at the top.
+#include <cstdio>
+#include <cstring>
+
+#include "higraph/showkeys.h"
+#include "host/keynames.h"
+#include "kit/kit.h"
+#include "timer/lapline.h"
+#include "timer/tikko.h"
+
+int hlin, hcur;
+
+const char* const KeyLabels2[10] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Hst Off", nullptr, "Page Dn", "Page Up",
+};
+
+namespace {
+
+constexpr int Rows = 10;
+constexpr short RowX = 15;      // within the client area
+constexpr short RowY = 3;
+constexpr short RowPitch = 16;
+constexpr int RowFont = 0x100C;
+constexpr int RowLen = 60;
+
+// Draws a row without touching anything right of the client area. A row too long for it
+// is cut to the cells that at least partly show, losing trailing blanks first; the last
+// cell is clipped at the pixel. A cut row still covers the whole width, so under opaque
+// cells it leaves nothing of a longer row drawn there before.
+void DrawRow(int row, char* t) {
+    const int cw = RowFont >> 8, ch = RowFont & 0xFF;
+    const short dy = RowY + RowPitch * row;
+    const int x = pWin->PosX + RowX, y = pWin->PosY + dy;
+    const int right = pWin->PosX + pWin->Width - 1;
+    const int room = right - x + 1;
+
+    int len = (int)std::strlen(t);
+    if (len * cw > room) {
+        const int shown = (room + cw - 1) / cw;
+        while (len > shown && t[len - 1] == ' ') t[--len] = '\0';
+        if (len > shown) t[len = shown] = '\0';
+    }
+    if (len * cw <= room) {
+        WinText(pWin, RowX, dy, t);
+        return;
+    }
+
+    // The strip of the last cell beyond the client area is put back afterwards.
+    const int end = x + len * cw - 1;
+    unsigned char saved[64];
+    if (ImgSize(right + 1, y, end, y + ch - 1) > sizeof saved) return;
+    GetImg(right + 1, y, end, y + ch - 1, saved);
+    WinText(pWin, RowX, dy, t);
+    PutImg(right + 1, y, 0, saved);
+}
+
+}  // namespace
+
+void ShowHistory() {
+    pWin = OpenWin(0x52, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
+    ShowFKeys(KeyLabels2);
+    hlin = 0;
+    win = 2;
+
+    dfile = dfopen(filnam.c_str(), "r");
+    if (dfile) {
+        char s[LapReadLimit];
+        while (dfgets(s, LapReadLimit, dfile)) hlin++;
+        dfclose(dfile);
+        dfile = nullptr;
+    }
+
+    if (hlin > 0) {
+        hcur = hlin;
+        PrintHistory(0);
+    }
+}
+
+void PrintHistory(short offset) {
+    hcur += offset;
+    if (hcur < Rows) hcur = Rows;
+    if (hcur > hlin) hcur = hlin;
+    if (!pWin || hcur <= 0) return;
+
+    // One pass over the file gathers the page's rows; the oldest row's lap is the first
+    // one met, the top row's the last.
+    char t[Rows][RowLen];
+    bool found[Rows] = {};
+    dfile = dfopen(filnam.c_str(), "r");
+    if (!dfile) return;
+    const int oldest = hcur - (Rows - 1);
+    char s[PageReadLimit];
+    int k = 0;
+    while (k < hcur && dfgets(s, PageReadLimit, dfile)) {
+        if (!LapLineOk(s)) continue;
+        if (++k < oldest) continue;
+        s[std::strcspn(s, "\n")] = '\0';
+        char lapTime[12], totalTime[12];
+        std::memcpy(lapTime, s, 11);
+        lapTime[11] = '\0';
+        std::memcpy(totalTime, s + 12, 11);
+        totalTime[11] = '\0';
+        const int row = hcur - k;
+        std::snprintf(t[row], RowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
+        found[row] = true;
+    }
+    dfclose(dfile);
+    dfile = nullptr;
+
+    for (int row = 0; row < Rows; row++) {
+        if (!found[row]) continue;
+        SelectFont(RowFont);
+        DrawRow(row, t[row]);
+    }
+}
+
+void HistoryKey(unsigned short key) {
+    switch (key) {
+    case KEY_ESC:
+    case KEY_F7:
+        CloseWin(pWin);
+        win = 0;
+        ShowFKeys(KeyLabels);
+        break;
+    case KEY_UP: PrintHistory(1); break;
+    case KEY_DOWN: PrintHistory(-1); break;
+    case KEY_LEFT: PrintHistory(9999); break;
+    case KEY_RIGHT: PrintHistory(-9999); break;
+    case KEY_F9:
+    case KEY_PLUS: PrintHistory(-9); break;
+    case KEY_F10:
+    case KEY_MINUS: PrintHistory(9); break;
+    default: break;
+    }
+}
