@@ -45,8 +45,8 @@ const std::uint32_t TimeFmtTbl[10] = {
 namespace {
 
 // Two digits of any int, so that a strange struct tm cannot widen the text.
-int TwoDigits(int v) {
-    return (v % 100 + 100) % 100;
+unsigned TwoDigits(int v) {
+    return static_cast<unsigned>(v % 100 + 100) % 100;
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ char* FormatDate(char* DateStr, const struct tm* pTm) {
     ReadSetup();
 
     char Day[3], Month[3], Year[3], Name[4];
-    std::snprintf(Day, sizeof Day, "%02d", TwoDigits(pTm->tm_mday));
-    std::snprintf(Month, sizeof Month, "%02d", TwoDigits(pTm->tm_mon + 1));
-    std::snprintf(Year, sizeof Year, "%02d", TwoDigits(pTm->tm_year));
+    std::snprintf(Day, sizeof Day, "%02u", TwoDigits(pTm->tm_mday));
+    std::snprintf(Month, sizeof Month, "%02u", TwoDigits(pTm->tm_mon + 1));
+    std::snprintf(Year, sizeof Year, "%02u", TwoDigits(pTm->tm_year));
     std::memcpy(Name, MonthNames + 3 * ((pTm->tm_mon % 12 + 12) % 12), 3);
     Name[3] = '\0';
     const char* ppTmp[8] = {"", Day, Month, Year, Name, "-", "/", "."};
@@ -85,15 +85,15 @@ char* FormatDate(char* DateStr, const struct tm* pTm) {
 char* FormatTime(char* TimeStr, const struct tm* pTm) {
     ReadSetup();
 
-    int Hour24 = TwoDigits(pTm->tm_hour);
-    int Hour = Hour24 % 12;
+    unsigned Hour24 = TwoDigits(pTm->tm_hour);
+    unsigned Hour = Hour24 % 12;
     if (Hour == 0) Hour = 12;
     char Hour12Str[3], Hour24Str[3], Min[3], Sec[3];
     char AmPm[4] = " am";
-    std::snprintf(Hour12Str, sizeof Hour12Str, "%2d", Hour);
-    std::snprintf(Hour24Str, sizeof Hour24Str, "%2d", Hour24);
-    std::snprintf(Min, sizeof Min, "%02d", TwoDigits(pTm->tm_min));
-    std::snprintf(Sec, sizeof Sec, "%02d", TwoDigits(pTm->tm_sec));
+    std::snprintf(Hour12Str, sizeof Hour12Str, "%2u", Hour);
+    std::snprintf(Hour24Str, sizeof Hour24Str, "%2u", Hour24);
+    std::snprintf(Min, sizeof Min, "%02u", TwoDigits(pTm->tm_min));
+    std::snprintf(Sec, sizeof Sec, "%02u", TwoDigits(pTm->tm_sec));
     AmPm[1] = Hour24 >= 12 ? 'p' : 'a';
     // Codes 12 to 15 belong to no row; they add nothing.
     const char* ppTmp[16] = {"", Hour12Str, Hour24Str, Min, Sec, AmPm, ":", ".", ",", "h", "m", "s",
