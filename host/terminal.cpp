@@ -337,8 +337,12 @@ struct TerminalFrontend : Frontend {
         }
     }
 
+    // The bell goes out directly: the timer's own `beep` flag takes that name from
+    // ncurses in the linked program, so ncurses' beep() cannot be called.
     void Sound(unsigned) override {
-        if (IsOpen) beep();
+        if (!IsOpen) return;
+        ssize_t r = write(STDOUT_FILENO, "\a", 1);
+        (void)r;
     }
 
     void NoSound() override {}

@@ -61,6 +61,10 @@ size_message() {
     [[ $text == *"160 x 25"* ]] && [[ $text != *[⠀-⣿]* ]]
 }
 
+bells() {
+    tr -cd '\a' < "$1" 2>/dev/null | wc -c
+}
+
 came_back() {
     local text
     text=$(cat)
@@ -69,8 +73,10 @@ came_back() {
 
 # One run: start at W x H, check the screen with `check` and its arguments, then
 # F3, a wait, Space, F5, F10; the lap file must hold two lines and the terminal its modes.
+# `extra` adds a resize while the watch runs, or the countdown's tone (S first, and a
+# second lap long enough to pass zero) heard as one bell.
 run_size() {
-    local name=$1 w=$2 h=$3 resize=$4
+    local name=$1 w=$2 h=$3 extra=$4 i
     shift 4
     local dir="$WORK/$name"
     mkdir -p "$dir"
@@ -78,14 +84,15 @@ run_size() {
         "cd '$dir' && stty -g > stty.before; LANG=C.UTF-8 '$TIKKO'; echo EXIT=\$? > exit; \
 stty -g > stty.after; echo DONE; sleep 60"
     TM set-option -t tk window-size manual >/dev/null 2>&1
+    TM pipe-pane -t tk -o "cat >> '$dir/output'"
 
     wait_screen "$@" || fail "$name: the screen at ${w} x ${h} was not shown as expected"
     local before
     before=$(capture)
+    [ "$extra" = bell ] && TM send-keys -t tk s
     TM send-keys -t tk F3
     if [ "$1" = lcd_shown ]; then
         # The running hundredths change the picture.
-        local i
         for ((i = 0; i < 200; i++)); do
             [ "$(capture)" != "$before" ] && break
             sleep 0.05
@@ -94,7 +101,7 @@ stty -g > stty.after; echo DONE; sleep 60"
     else
         sleep 0.3
     fi
-    if [ "$resize" = yes ]; then
+    if [ "$extra" = resize ]; then
         TM resize-window -t tk -x 170 -y 30
         wait_screen lcd_shown 160 25 5 2 || fail "$name: no half size after resizing to 170 x 30"
         TM resize-window -t tk -x 100 -y 20
@@ -105,10 +112,19 @@ stty -g > stty.after; echo DONE; sleep 60"
     sleep 0.2
     TM send-keys -t tk Space
     sleep 0.2
+    if [ "$extra" = bell ]; then
+        for ((i = 0; i < 200; i++)); do
+            [ "$(bells "$dir/output")" -gt 0 ] && break
+            sleep 0.05
+        done
+        sleep 0.3
+        local n
+        n=$(bells "$dir/output")
+        [ "$n" -eq 1 ] || fail "$name: $n bells for the countdown passing zero, not 1"
+    fi
     TM send-keys -t tk F5
     TM send-keys -t tk F10
 
-    local i
     for ((i = 0; i < 200; i++)); do
         [ -s "$dir/exit" ] && break
         sleep 0.05
@@ -134,9 +150,9 @@ stty -g > stty.after; echo DONE; sleep 60"
     echo "$name: done"
 }
 
-run_size full 330 55 yes lcd_shown 320 50 5 2
-run_size half 170 30 no lcd_shown 160 25 5 2
-run_size small 100 20 no size_message
+run_size full 330 55 resize lcd_shown 320 50 5 2
+run_size half 170 30 bell lcd_shown 160 25 5 2
+run_size small 100 20 none size_message
 
 if [ $FAILS -ne 0 ]; then
     echo "$FAILS failed"
