@@ -1,0 +1,75 @@
+// The history window with a long lap file: a page must stay quick at 100,000 laps.
+//   build-*/bench/history_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "kit/kit.h"
+#include "timer/tikko.h"
+
+namespace {
+
+// A lap file of `lines` laps, written once per size and removed at exit.
+const std::string& LapFile(long lines) {
+    static std::map<long, std::string> files;
+    auto it = files.find(lines);
+    if (it != files.end()) return it->second;
+    const std::string path = "/tmp/tikko_history_bench_" + std::to_string(getpid()) + "_" +
+                             std::to_string(lines) + ".dat";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    long total = 0;
+    for (long k = 1; k <= lines; k++) {
+        const long lap = 100 + k % 5000;
+        total = (total + lap) % 8640000;
+        std::fprintf(f, "%2ld:%02ld:%02ld.%02ld %2ld:%02ld:%02ld.%02ld\r\n", lap / 360000,
+                     lap / 6000 % 60, lap / 100 % 60, lap % 100, total / 360000,
+                     total / 6000 % 60, total / 100 % 60, total % 100);
+    }
+    std::fclose(f);
+    static struct Cleanup {
+        ~Cleanup() {
+            for (const auto& [n, p] : files) std::remove(p.c_str());
+        }
+    } cleanup;
+    return files[lines] = path;
+}
+
+void Prepare(long lines) {
+    filnam = LapFile(lines);
+    KitStateSaved = 0;
+    SetColor(1);
+    SetRule(8);
+    SelectFont(0x0808);
+    win = 0;
+}
+
+// The newest page: the one pass reads the whole file.
+void BM_HistoryPage(benchmark::State& state) {
+    Prepare(state.range(0));
+    ShowHistory();
+    for (auto _ : state) PrintHistory(0);
+    if (hcur != state.range(0)) state.SkipWithError("the page is not the newest");
+    CloseWin(pWin);
+    win = 0;
+}
+
+// F7 with a long file: the count, the first page, and closing.
+void BM_HistoryOpen(benchmark::State& state) {
+    Prepare(state.range(0));
+    for (auto _ : state) {
+        ShowHistory();
+        CloseWin(pWin);
+        win = 0;
+    }
+    if (hlin != state.range(0)) state.SkipWithError("not every line was counted");
+}
+
+BENCHMARK(BM_HistoryPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryOpen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
