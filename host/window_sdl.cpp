@@ -1,12 +1,17 @@
 // The palmtop's screen in a desktop window, with its speaker, through SDL2.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "host/clock.h"
 #include "host/frontend.h"
@@ -30,9 +35,8 @@ constexpr Uint8 BezelR = 0x3A, BezelG = 0x3E, BezelB = 0x38;
 constexpr int AudioRate = 48000;
 constexpr Sint16 ToneLevel = 6000;
 
-// Without a deadline from the loop a wait still ends this often, so that a signal that came
-// meanwhile is seen.
-constexpr long long LongestWaitUs = 100000;
+// A wait ends at least this often, also without a deadline from the loop.
+constexpr long long LongestWaitUs = 1000000;
 
 SDL_Window* Window;
 SDL_Renderer* Renderer;
@@ -45,6 +49,12 @@ unsigned long ShownVersion;
 unsigned long ShownRowVersion[ScreenHeight];
 bool LcdStale;      // the whole texture must be rebuilt (just opened)
 bool WindowStale;   // the window lost its picture (exposed, resized) and must be drawn again
+
+// SDL's event wait knows nothing of the descriptor that signals poke, so a thread watches it
+// and wakes the wait with an event of our own.
+std::thread SignalWatch;
+int WatchQuit[2] = {-1, -1};
+Uint32 SignalEvent = Uint32(-1);
 
 SDL_AudioDeviceID Speaker;
 std::atomic<unsigned> ToneHz;
@@ -140,6 +150,70 @@ void DrawWindow() {
     WindowStale = false;
 }
 
+void WatchSignals(int stopFd, int quitFd) {
+    pollfd fds[2] = {{stopFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
+    int n;
+    do n = poll(fds, 2, -1);
+    while (n < 0 && errno == EINTR);
+    // One wake-up is enough: the program ends after a signal.
+    if (n > 0 && (fds[0].revents & POLLIN)) {
+        SDL_Event ev{};
+        ev.type = SignalEvent;
+        SDL_PushEvent(&ev);
+    }
+}
+
+void StartSignalWatch() {
+    int stopFd = StopSignalFd();
+    if (stopFd < 0) return;
+    SignalEvent = SDL_RegisterEvents(1);
+    if (SignalEvent == Uint32(-1)) return;
+    if (pipe2(WatchQuit, O_CLOEXEC) != 0) {
+        WatchQuit[0] = WatchQuit[1] = -1;
+        return;
+    }
+    SignalWatch = std::thread(WatchSignals, stopFd, WatchQuit[0]);
+}
+
+void StopSignalWatch() {
+    if (!SignalWatch.joinable()) return;
+    const char c = 1;
+    while (write(WatchQuit[1], &c, 1) < 0 && errno == EINTR) {}
+    SignalWatch.join();
+    close(WatchQuit[0]);
+    close(WatchQuit[1]);
+    WatchQuit[0] = WatchQuit[1] = -1;
+}
+
+// A GL that rasterises on the CPU (as under Xvfb or without a GPU driver) costs many times
+// what SDL's own blitter needs for one scaled one-bit picture.
+bool IsSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get ? reinterpret_cast<const char*>(get(GL_RENDERER_NAME)) : nullptr;
+    return name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                    std::strstr(name, "Software Rasterizer"));
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* w) {
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
+    if (r && !(chosen && *chosen) && IsSoftwareGl(r)) {
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+    }
+    if (!r) {
+        // Straight into the window's own framebuffer, not through GL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    }
+    return r;
+}
+
 bool HasDisplay() {
     // A driver named outright (offscreen, kmsdrm, ...) needs no desktop session.
     if (const char* d = std::getenv("SDL_VIDEODRIVER"); d && *d) return true;
@@ -151,6 +225,7 @@ bool HasDisplay() {
 void CloseWindow() {
     if (!IsOpen) return;
     IsOpen = false;
+    StopSignalWatch();
     CloseSpeaker();
     if (Lcd) SDL_DestroyTexture(Lcd);
     if (Renderer) SDL_DestroyRenderer(Renderer);
@@ -172,8 +247,7 @@ bool OpenWindow() {
     Window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
-    if (Window) Renderer = SDL_CreateRenderer(Window, -1, 0);
-    if (!Renderer && Window) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    if (Window) Renderer = CreateRenderer(Window);
     if (Renderer)
         Lcd = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 ScreenWidth, ScreenHeight);
@@ -185,13 +259,15 @@ bool OpenWindow() {
     SDL_SetWindowMinimumSize(Window, ScreenWidth, ScreenHeight);
     SDL_StartTextInput();
     OpenSpeaker();
+    StartSignalWatch();
     LcdStale = true;
     WindowStale = true;
     return true;
 }
 
-// One event; true when it is input that the loop must see now: a key, or the window closed.
+// One event; true when the loop must see it now: a key, the window closed, a signal.
 bool HandleEvent(const SDL_Event& ev) {
+    if (ev.type == SignalEvent) return true;
     switch (ev.type) {
     case SDL_QUIT:
         RequestStop(STOP_AS_F10);
