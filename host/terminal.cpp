@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +59,50 @@ long long LastFrameUs = -FrameUs;
 
 TermKeyDecoder Decoder;
 long long LastInputUs = 0;
+
+// For a crash: the terminal's modes from before, and what puts its screen back, ready so
+// that the handler only has to write them.
+constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction OldCrash[std::size(CrashSignals)];
+struct termios SavedModes;
+bool HaveSavedModes = false;
+char RestoreText[256];
+size_t RestoreLen = 0;
+
+void OnCrash(int sig) {
+    ssize_t r = write(STDOUT_FILENO, RestoreText, RestoreLen);
+    (void)r;
+    if (HaveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &SavedModes);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Appends a terminfo string without its padding marks.
+void AddRestore(const char* cap) {
+    char* s = tigetstr(cap);
+    if (!s || s == (char*)-1) return;
+    for (; *s && RestoreLen < sizeof RestoreText; s++) {
+        if (s[0] == '$' && s[1] == '<') {
+            while (*s && *s != '>') s++;
+            if (!*s) break;
+            continue;
+        }
+        RestoreText[RestoreLen++] = *s;
+    }
+}
+
+void CatchCrashes() {
+    RestoreLen = 0;
+    AddRestore("sgr0");
+    AddRestore("cnorm");
+    AddRestore("rmcup");
+    struct sigaction sa = {};
+    sa.sa_handler = OnCrash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (size_t k = 0; k < std::size(CrashSignals); k++)
+        sigaction(CrashSignals[k], &sa, &OldCrash[k]);
+}
 
 void OnWinch(int) {
     int saved = errno;
@@ -216,6 +262,8 @@ void CloseTerminal() {
     delscreen(Term);
     Term = nullptr;
     sigaction(SIGWINCH, &OldWinch, nullptr);
+    for (size_t k = 0; k < std::size(CrashSignals); k++)
+        sigaction(CrashSignals[k], &OldCrash[k], nullptr);
     for (int& fd : WinchPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -240,6 +288,7 @@ struct TerminalFrontend : Frontend {
         sa.sa_flags = SA_RESTART;
         sigaction(SIGWINCH, &sa, &OldWinch);
 
+        HaveSavedModes = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
         Term = newterm(nullptr, stdout, stdin);
         if (!Term) {
             const char* t = std::getenv("TERM");
@@ -265,6 +314,7 @@ struct TerminalFrontend : Frontend {
         curs_set(0);
         leaveok(stdscr, TRUE);
         SetUpColours();
+        CatchCrashes();
 
         Decoder = TermKeyDecoder{};
         NeedFull = true;

@@ -11,10 +11,13 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 export LC_ALL=C.UTF-8
 
-SOCK="tikko-test-$$"
+# One server per run: a server that was just killed may still hold its socket.
+SOCKS=()
+SOCK=
 WORK=$(mktemp -d)
 cleanup() {
-    tmux -L "$SOCK" kill-server >/dev/null 2>&1
+    local s
+    for s in "${SOCKS[@]}"; do tmux -L "$s" kill-server >/dev/null 2>&1; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -80,6 +83,8 @@ run_size() {
     shift 4
     local dir="$WORK/$name"
     mkdir -p "$dir"
+    SOCK="tikko-test-$$-$name"
+    SOCKS+=("$SOCK")
     TM -f /dev/null new-session -d -x "$w" -y "$h" -s tk \
         "cd '$dir' && stty -g > stty.before; LANG=C.UTF-8 '$TIKKO'; echo EXIT=\$? > exit; \
 stty -g > stty.after; echo DONE; sleep 60"
