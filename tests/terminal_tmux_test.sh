@@ -74,35 +74,81 @@ came_back() {
     [[ $text == *DONE* ]] && [[ $text != *[⠀-⣿]* ]]
 }
 
+# Starts the program in a new tmux server at W x H, with its own directory $DIR and a
+# record of its keys; the shell around it notes its pid, exit status and terminal modes.
+start_tikko() {
+    local name=$1 w=$2 h=$3
+    DIR="$WORK/$name"
+    mkdir -p "$DIR"
+    SOCK="tikko-test-$$-$name"
+    SOCKS+=("$SOCK")
+    TM -f /dev/null new-session -d -x "$w" -y "$h" -s tk \
+        "cd '$DIR' && stty -g > stty.before; \
+LANG=C.UTF-8 sh -c 'echo \$\$ > tikko.pid; exec \"\$0\" --record rec.txt' '$TIKKO'; \
+echo EXIT=\$? > exit; \
+stty -g > stty.after; echo DONE; sleep 60"
+    TM set-option -t tk window-size manual >/dev/null 2>&1
+    TM pipe-pane -t tk -o "cat >> '$DIR/output'"
+}
+
+# Waits until the running watch changes the picture.
+await_redraw() {
+    local name=$1 before=$2 i
+    for ((i = 0; i < 200; i++)); do
+        [ "$(capture)" != "$before" ] && return
+        sleep 0.05
+    done
+    fail "$name: the running watch did not redraw"
+}
+
+# The program must end with status 0 and give the shell its screen and modes back.
+await_end() {
+    local name=$1 how=$2 i
+    for ((i = 0; i < 200; i++)); do
+        [ -s "$DIR/exit" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$DIR/exit" ]; then
+        fail "$name: the program did not end after $how"
+    else
+        [ "$(cat "$DIR/exit")" = EXIT=0 ] || fail "$name: exit status $(cat "$DIR/exit"), not 0"
+    fi
+    wait_screen came_back || fail "$name: the shell's screen did not come back"
+    cmp -s "$DIR/stty.before" "$DIR/stty.after" || fail "$name: terminal modes not restored"
+}
+
+check_laps() {
+    local name=$1 want=$2 lines
+    if [ ! -f "$DIR/TIKKO.DAT" ]; then
+        fail "$name: no lap file"
+        return
+    fi
+    lines=$(wc -l < "$DIR/TIKKO.DAT")
+    [ "$lines" -eq "$want" ] || fail "$name: the lap file has $lines lines, not $want"
+    grep -Evq $'^[ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2} [ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2}\r$' \
+        "$DIR/TIKKO.DAT" && fail "$name: a lap line is not two time texts"
+}
+
+check_record() {
+    local name=$1 want=$2
+    [ "$(grep '^key' "$DIR/rec.txt" 2>/dev/null | tr '\n' ' ')" = "$want" ] ||
+        fail "$name: --record did not hold the keys: $(tr '\n' ' ' < "$DIR/rec.txt" 2>/dev/null)"
+}
+
 # One run: start at W x H, check the screen with `check` and its arguments, then
 # F3, a wait, Space, F5, F10; the lap file must hold two lines and the terminal its modes.
 # `extra` adds a resize while the watch runs, or the countdown's tone (S first, and a
 # second lap long enough to pass zero) heard as one bell.
 run_size() {
-    local name=$1 w=$2 h=$3 extra=$4 i
+    local name=$1 w=$2 h=$3 extra=$4 i before
     shift 4
-    local dir="$WORK/$name"
-    mkdir -p "$dir"
-    SOCK="tikko-test-$$-$name"
-    SOCKS+=("$SOCK")
-    TM -f /dev/null new-session -d -x "$w" -y "$h" -s tk \
-        "cd '$dir' && stty -g > stty.before; LANG=C.UTF-8 '$TIKKO'; echo EXIT=\$? > exit; \
-stty -g > stty.after; echo DONE; sleep 60"
-    TM set-option -t tk window-size manual >/dev/null 2>&1
-    TM pipe-pane -t tk -o "cat >> '$dir/output'"
-
+    start_tikko "$name" "$w" "$h"
     wait_screen "$@" || fail "$name: the screen at ${w} x ${h} was not shown as expected"
-    local before
     before=$(capture)
     [ "$extra" = bell ] && TM send-keys -t tk s
     TM send-keys -t tk F3
     if [ "$1" = lcd_shown ]; then
-        # The running hundredths change the picture.
-        for ((i = 0; i < 200; i++)); do
-            [ "$(capture)" != "$before" ] && break
-            sleep 0.05
-        done
-        [ "$(capture)" != "$before" ] || fail "$name: the running watch did not redraw"
+        await_redraw "$name" "$before"
     else
         sleep 0.3
     fi
@@ -119,38 +165,43 @@ stty -g > stty.after; echo DONE; sleep 60"
     sleep 0.2
     if [ "$extra" = bell ]; then
         for ((i = 0; i < 200; i++)); do
-            [ "$(bells "$dir/output")" -gt 0 ] && break
+            [ "$(bells "$DIR/output")" -gt 0 ] && break
             sleep 0.05
         done
         sleep 0.3
         local n
-        n=$(bells "$dir/output")
+        n=$(bells "$DIR/output")
         [ "$n" -eq 1 ] || fail "$name: $n bells for the countdown passing zero, not 1"
     fi
     TM send-keys -t tk F5
     TM send-keys -t tk F10
+    await_end "$name" F10
 
-    for ((i = 0; i < 200; i++)); do
-        [ -s "$dir/exit" ] && break
-        sleep 0.05
-    done
-    if [ ! -s "$dir/exit" ]; then
-        fail "$name: the program did not end after F10"
-    else
-        [ "$(cat "$dir/exit")" = EXIT=0 ] || fail "$name: exit status $(cat "$dir/exit"), not 0"
-    fi
-    wait_screen came_back || fail "$name: the shell's screen did not come back"
-    cmp -s "$dir/stty.before" "$dir/stty.after" || fail "$name: terminal modes not restored"
+    local want="key F3 key Space key F5 key F10 "
+    [ "$extra" = bell ] && want="key s $want"
+    check_record "$name" "$want"
+    check_laps "$name" 2
+    TM kill-server >/dev/null 2>&1
+    echo "$name: done"
+}
 
-    if [ ! -f "$dir/TIKKO.DAT" ]; then
-        fail "$name: no lap file"
+# Ctrl-C or SIGTERM while the watch runs: the end of F10, the running lap split first.
+run_stop() {
+    local name=$1 how=$2 before pid
+    start_tikko "$name" 170 30
+    wait_screen lcd_shown 160 25 5 2 || fail "$name: the screen was not shown"
+    before=$(capture)
+    TM send-keys -t tk F3
+    await_redraw "$name" "$before"
+    if [ "$how" = ctrl-c ]; then
+        TM send-keys -t tk C-c
     else
-        local lines
-        lines=$(wc -l < "$dir/TIKKO.DAT")
-        [ "$lines" -eq 2 ] || fail "$name: the lap file has $lines lines, not 2"
-        grep -Evq $'^[ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2} [ 0-9][0-9]:[0-9]{2}:[0-9]{2}\\.[0-9]{2}\r$' \
-            "$dir/TIKKO.DAT" && fail "$name: a lap line is not two time texts"
+        pid=$(cat "$DIR/tikko.pid" 2>/dev/null)
+        if [ -n "$pid" ]; then kill -TERM "$pid"; else fail "$name: no program to signal"; fi
     fi
+    await_end "$name" "$how"
+    check_record "$name" "key F3 "
+    check_laps "$name" 1
     TM kill-server >/dev/null 2>&1
     echo "$name: done"
 }
@@ -158,6 +209,8 @@ stty -g > stty.after; echo DONE; sleep 60"
 run_size full 330 55 resize lcd_shown 320 50 5 2
 run_size half 170 30 bell lcd_shown 160 25 5 2
 run_size small 100 20 none size_message
+run_stop ctrl-c ctrl-c
+run_stop sigterm sigterm
 
 if [ $FAILS -ne 0 ]; then
     echo "$FAILS failed"
