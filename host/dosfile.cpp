@@ -58,8 +58,11 @@ DFILE* dfopen(const char* name, const char* mode) {
     const int fd = open(path.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) < 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const bool statted = fstat(fd, &st) == 0;
+    // A device can be written to, but read it never ends (/dev/zero, /dev/full).
+    if (!statted || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+        (!writing && !S_ISREG(st.st_mode))) {
+        const int e = statted && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         close(fd);
         errno = e;
         return nullptr;

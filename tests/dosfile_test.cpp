@@ -95,6 +95,8 @@ TEST(DosFile, DirectoriesAndFifosDoNotOpen) {
     EXPECT_EQ(dfopen(fifo.c_str(), "r"), nullptr);   // and without hanging
     EXPECT_EQ(dfopen(fifo.c_str(), "a"), nullptr);
     EXPECT_EQ(dfopen((d + "/missing").c_str(), "r"), nullptr);
+    // Devices read forever: not a file to read.
+    EXPECT_EQ(dfopen("/dev/zero", "r"), nullptr);
     EXPECT_FALSE(disregular(d.c_str()));
     EXPECT_FALSE(disregular(fifo.c_str()));
 }
