@@ -290,6 +290,15 @@ struct TerminalFrontend : Frontend {
 
         HaveSavedModes = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
         Term = newterm(nullptr, stdout, stdin);
+        // A terminal that cannot place the cursor cannot show a picture.
+        if (Term) {
+            char* cup = tigetstr("cup");
+            if (!cup || cup == (char*)-1) {
+                endwin();
+                delscreen(Term);
+                Term = nullptr;
+            }
+        }
         if (!Term) {
             const char* t = std::getenv("TERM");
             std::fprintf(stderr, "tikko: cannot use the terminal type \"%s\"\n", t ? t : "");
