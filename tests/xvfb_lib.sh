@@ -1,0 +1,117 @@
+# Shared by the tests that drive `tikko --window` under a virtual X server.
+# Source it with TIKKO (the binary) set; it makes WORK, a temporary directory, and on exit
+# ends what it started and removes WORK.
+
+WORK=$(mktemp -d)
+XVFB_PID=
+TIKKO_PID=
+
+xvfb_cleanup() {
+    if [ -n "$TIKKO_PID" ] && kill -0 "$TIKKO_PID" 2>/dev/null; then
+        kill "$TIKKO_PID" 2>/dev/null
+        wait "$TIKKO_PID" 2>/dev/null
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+    fi
+    [ -n "${KEEP_WORK:-}" ] && echo "kept $WORK" || rm -rf "$WORK"
+}
+trap xvfb_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# SKIP (and success) when a tool the test needs is missing: CI installs them all.
+need_tools() {
+    local t
+    for t in "$@"; do
+        command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 0; }
+    done
+}
+
+# True when this build has a window at all: without a display, a build with SDL fails as a
+# palmtop program does, one without says that it has no window support.
+has_window_support() {
+    local out rc
+    out=$(cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        timeout 10 "$TIKKO" --window 2>&1 >/dev/null)
+    rc=$?
+    case "$rc:$out" in
+        "1:Fatal error: Program is for palmtop only.") return 0 ;;
+        "2:tikko: this build has no window support") return 1 ;;
+        *) fail "--window without a display: exit $rc, said: $out" ;;
+    esac
+}
+
+# Starts Xvfb on a display number it picks itself, and exports DISPLAY.
+xvfb_start() {
+    local numfile=$WORK/display.num i
+    : >"$numfile"
+    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numfile" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    for i in $(seq 100); do
+        [ -s "$numfile" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$numfile" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
+    export DISPLAY=:$(head -n 1 "$numfile")
+}
+
+# tikko_start DIR ARGS...: runs tikko --window ARGS in DIR, output in DIR/out and DIR/err.
+tikko_start() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && exec timeout -k 2 40 "$TIKKO" --window "$@" >"$dir/out" 2>"$dir/err") &
+    TIKKO_PID=$!
+}
+
+# Waits for the program to end; its exit code goes to TIKKO_RC.
+tikko_wait() {
+    wait "$TIKKO_PID"
+    TIKKO_RC=$?
+    TIKKO_PID=
+}
+
+# Finds the program's window by its title, waits until it is shown and gives it the focus:
+# keys from xdotool go to the focused window. Sets WID.
+window_find() {
+    local i
+    WID=
+    for i in $(seq 100); do
+        WID=$(xdotool search --onlyvisible --name '^Tikko 1\.3$' 2>/dev/null | head -n 1)
+        [ -n "$WID" ] && break
+        kill -0 "$TIKKO_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$WID" ] || fail "no window titled \"Tikko 1.3\" appeared"
+    timeout 10 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
+}
+
+# keys KEY...: one xdotool key press each, a short pause after each.
+keys() {
+    local k
+    for k in "$@"; do
+        timeout 10 xdotool key --delay 0 "$k" || fail "xdotool could not press $k"
+        sleep 0.15
+    done
+}
+
+# window_shot FILE.ppm: the window's picture, through ImageMagick.
+window_shot() {
+    timeout 10 xwd -id "$WID" -silent >"$WORK/shot.xwd" || fail "xwd failed"
+    timeout 20 convert "xwd:$WORK/shot.xwd" "ppm:$1" || fail "convert failed"
+}
+
+# headless_snap FILE.pbm: the same program's screen from the script runner, untouched.
+headless_snap() {
+    local dir=$WORK/headless
+    mkdir -p "$dir"
+    printf 'snap %s\n' "$1" >"$dir/script"
+    (cd "$dir" && timeout 20 "$TIKKO" --script script) || fail "the script runner failed"
+    [ -s "$1" ] || fail "the script runner wrote no snapshot"
+}
