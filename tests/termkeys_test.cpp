@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,37 @@ TEST(TermKeys, NonAsciiAndOtherControlBytesAreNoKeys) {
     EXPECT_TRUE(Decode("\xe2\x82\xac").empty());       // €
     EXPECT_TRUE(Decode(std::string("\x00\x01\x1a", 3)).empty());
     EXPECT_EQ(Decode("\xc3\xa9s"), Keys{0x1F73});
+}
+
+// Random streams built from pieces of real sequences, so that they often come close to a
+// key: however the stream is cut into reads, the keys are the same, and after quiet the
+// next key is read as itself.
+TEST(TermKeys, AnyCutOfAnyStreamGivesTheSameKeys) {
+    const std::string pieces[] = {"\x1b", "[", "O", "[[", "1", "5", ";", "2", "~", "A", "P",
+                                  "R", "k", "$", "^", " ", "\r", "\n", "\x03", "\xc3", "x"};
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 2000; round++) {
+        std::string stream;
+        int n = 1 + (int)(rng() % 12);
+        for (int k = 0; k < n; k++) stream += pieces[rng() % std::size(pieces)];
+        SCOPED_TRACE(testing::PrintToString(stream));
+
+        TermKeyDecoder whole;
+        Keys expected = FeedAll(&whole, stream);
+        TermKeyDecoder cut;
+        Keys got;
+        for (size_t at = 0; at < stream.size();) {
+            size_t len = 1 + rng() % 4;
+            Keys part = FeedAll(&cut, stream.substr(at, len));
+            got.insert(got.end(), part.begin(), part.end());
+            at += len;
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(TermKeyPending(&cut), TermKeyPending(&whole));
+
+        TermKeyQuiet(&cut, &got);
+        EXPECT_EQ(FeedAll(&cut, "\x1b[19~"), Keys{KEY_F8});
+    }
 }
 
 }  // namespace
