@@ -17,7 +17,10 @@ SOCK=
 WORK=$(mktemp -d)
 cleanup() {
     local s
-    for s in "${SOCKS[@]}"; do tmux -L "$s" kill-server >/dev/null 2>&1; done
+    for s in "${SOCKS[@]}"; do
+        tmux -L "$s" kill-server >/dev/null 2>&1
+        rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$s"
+    done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
