@@ -3,6 +3,10 @@
 # ends what it started and removes WORK.
 
 WORK=$(mktemp -d)
+# In a sanitized build: SDL's D-Bus connection and the GL driver keep memory until the
+# process ends, which is theirs and not the program's to free. The headless tests check the
+# program's own memory; here only errors count.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 XVFB_PID=
 TIKKO_PID=
 
