@@ -28,7 +28,7 @@ tone_run() {
     keys "$@" F3
     sleep 0.3
     keys space
-    sleep 0.7
+    sleep 1.2
     keys F10
     tikko_wait
     [ "$TIKKO_RC" -eq 0 ] || { cat "$run/err"; fail "$run: exit code $TIKKO_RC"; }
