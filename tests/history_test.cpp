@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "higraph/showkeys.h"
@@ -49,7 +50,8 @@ std::string RowText(int k, int line = 0) {
 
 class History : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "history_test_laps.dat";
+    // Test cases run side by side as separate processes: each its own file.
+    std::string path = ::testing::TempDir() + "history_test_" + std::to_string(getpid()) + ".dat";
 
     void SetUp() override {
         std::remove(path.c_str());
