@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <thread>
 
@@ -239,7 +239,7 @@ void CloseWindow() {
 bool OpenWindow() {
     if (IsOpen) return true;
     if (!HasDisplay()) return false;
-    // The core's signal handlers stay in charge of SIGINT and SIGTERM.
+    // The program's own signal handlers stay in charge of SIGINT, SIGTERM and SIGHUP.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
