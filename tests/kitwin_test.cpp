@@ -18,10 +18,11 @@
 #endif
 #endif
 
-#ifndef NO_MALLOC_FAULTS
 // Fault injection: after `MallocPasses` more allocations, the next `MallocFailures` fail,
-// whatever asked for them.
+// whatever asked for them. AddressSanitizer owns malloc, so under it the tests that need
+// this are skipped.
 static int MallocPasses = 0, MallocFailures = 0;
+#ifndef NO_MALLOC_FAULTS
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t n) {
     if (MallocFailures > 0) {
@@ -204,7 +205,12 @@ TEST(WinText, WritesAtTheClientOffsetWithTheStateInForceAndNoClip) {
     CloseWin(w);
 }
 
-#ifndef NO_MALLOC_FAULTS
+#ifdef NO_MALLOC_FAULTS
+#define NEED_MALLOC_FAULTS() GTEST_SKIP() << "no malloc fault injection under AddressSanitizer"
+#else
+#define NEED_MALLOC_FAULTS() (void)0
+#endif
+
 size_t FailedSize;
 int GiveUp(size_t size) {
     FailedSize = size;
@@ -212,6 +218,7 @@ int GiveUp(size_t size) {
 }
 
 TEST(KitWinMemory, NoRecordMeansNullNothingDrawnAndTheCountUnchanged) {
+    NEED_MALLOC_FAULTS();
     FreshKitState();
     FillNoise(5);
     const Screen before = TakeScreen();
@@ -234,6 +241,7 @@ TEST(KitWinMemory, NoRecordMeansNullNothingDrawnAndTheCountUnchanged) {
 }
 
 TEST(KitWinMemoryDeathTest, NoSaveUnderBufferEndsTheProgram) {
+    NEED_MALLOC_FAULTS();
     FreshKitState();
     EXPECT_EXIT(
         {
@@ -246,6 +254,5 @@ TEST(KitWinMemoryDeathTest, NoSaveUnderBufferEndsTheProgram) {
         },
         ::testing::ExitedWithCode(1), "Fatal error: Out of memory");
 }
-#endif
 
 }  // namespace
