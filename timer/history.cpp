@@ -8,7 +8,9 @@
 #include "timer/lapline.h"
 #include "timer/tikko.h"
 
+namespace tikko {
 int hlin, hcur;
+}  // namespace tikko
 
 const char* const KeyLabels2[10] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Hst Off", nullptr, "Page Dn", "Page Up",

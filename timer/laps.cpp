@@ -8,10 +8,12 @@
 #include "timer/timeval.h"
 #include "kit/kit.h"
 
+namespace tikko {
 std::string filnam;
 DFILE* dfile;
 char lplist[7][12];
 char rlist[7][12];
+}  // namespace tikko
 
 // Lines that could not be written yet, each with the file it belongs to, oldest first.
 // They are written before any newer line, so the file keeps the order of the laps.

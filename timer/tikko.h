@@ -5,6 +5,10 @@
 #include "host/dosfile.h"
 #include "win/kitwin.h"
 
+// The module's state lives in namespace tikko: short names such as `beep` and `i` would
+// otherwise meet the symbols of the libraries the program links (ncurses has a beep()).
+namespace tikko {
+
 // Watch state.
 extern struct time t0, t1, t2, t3, lap, lap2, now;
 extern int laps;   // wider than the palmtop's 16 bits: a long lap file must not wrap it
@@ -21,6 +25,9 @@ extern char rlist[7][12];
 
 // History window.
 extern int hlin, hcur;
+
+}  // namespace tikko
+using namespace tikko;
 
 extern const char* const KeyLabels[10];
 extern const char* const KeyLabels2[10];

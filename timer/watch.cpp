@@ -6,12 +6,14 @@
 #include "kit/kit.h"
 #include "host/speaker.h"
 
+namespace tikko {
 struct time t0, t1, t2, t3, lap, lap2, now;
 int laps;
 unsigned char running, neg_lap, beep;
 short i;
 unsigned char win;
 KITWIN* pWin;
+}  // namespace tikko
 
 
 void StartWatch() {
