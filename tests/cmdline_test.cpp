@@ -4,17 +4,6 @@
 
 namespace {
 
-TikkoRun Shell(const std::string& dir, const std::string& args) {
-    const std::string cmd = "cd '" + dir + "' && '" + TIKKO_BIN + "' " + args +
-                            " </dev/null >out.txt 2>err.txt";
-    TikkoRun r;
-    const int st = std::system(cmd.c_str());
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = ReadFile(dir + "/out.txt");
-    r.err = ReadFile(dir + "/err.txt");
-    return r;
-}
-
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
 TEST(CommandLine, HelpVersionAndUsageErrors) {
@@ -36,7 +25,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
         {"--tty", 1, "", "Fatal error: Program is for palmtop only."},
     };
     for (const Case& c : cases) {
-        const TikkoRun r = Shell(d, c.args);
+        const TikkoRun r = RunTikkoArgs(d, c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out.substr(0, std::string(c.out).size()), c.out) << c.args;
         EXPECT_EQ(FirstLine(r.err), c.errLine) << c.args;
@@ -49,11 +38,11 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
 TEST(CommandLine, DoubleDashEndsTheOptions) {
     const std::string d = MakeTempDir();
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
-    const TikkoRun r = Shell(d, "--script s.txt -- --odd-name");
+    const TikkoRun r = RunTikkoArgs(d, "--script s.txt -- --odd-name");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(d + "/--odd-name").size(), 25u);
     // Only the first operand names the lap file.
-    const TikkoRun r2 = Shell(d, "--script s.txt first second");
+    const TikkoRun r2 = RunTikkoArgs(d, "--script s.txt first second");
     EXPECT_EQ(r2.status, 0) << r2.err;
     EXPECT_EQ(ReadFile(d + "/first").size(), 25u);
     EXPECT_EQ(ReadFile(d + "/second"), "");

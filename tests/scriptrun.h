@@ -33,18 +33,24 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs `tikko --script script.txt ARGS` with `dir` as the working directory.
-inline TikkoRun RunTikko(const std::string& dir, const std::string& script,
-                         const std::string& args = "", const std::string& env = "") {
-    WriteFile(dir + "/script.txt", script);
-    const std::string cmd = "cd '" + dir + "' && " + env + " '" + TIKKO_BIN +
-                            "' --script script.txt " + args + " >out.txt 2>err.txt";
+// Runs `ENV tikko ARGS` in `dir` with no input; standard output and error are kept.
+inline TikkoRun RunTikkoArgs(const std::string& dir, const std::string& args,
+                             const std::string& env = "") {
+    const std::string cmd = "cd '" + dir + "' && " + env + " '" + TIKKO_BIN + "' " + args +
+                            " </dev/null >out.txt 2>err.txt";
     TikkoRun r;
     const int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.out = ReadFile(dir + "/out.txt");
     r.err = ReadFile(dir + "/err.txt");
     return r;
+}
+
+// Runs `tikko --script script.txt ARGS` with `dir` as the working directory.
+inline TikkoRun RunTikko(const std::string& dir, const std::string& script,
+                         const std::string& args = "", const std::string& env = "") {
+    WriteFile(dir + "/script.txt", script);
+    return RunTikkoArgs(dir, "--script script.txt " + args, env);
 }
 
 // A P4 picture as written by `snap`, one bool a pixel.
