@@ -69,7 +69,7 @@ char* FormatDate(char* DateStr, const struct tm* pTm) {
 
     char Day[3], Month[3], Year[3], Name[4];
     std::snprintf(Day, sizeof Day, "%02u", TwoDigits(pTm->tm_mday));
-    std::snprintf(Month, sizeof Month, "%02u", TwoDigits(pTm->tm_mon + 1));
+    std::snprintf(Month, sizeof Month, "%02u", TwoDigits(pTm->tm_mon % 100 + 1));
     std::snprintf(Year, sizeof Year, "%02u", TwoDigits(pTm->tm_year));
     std::memcpy(Name, MonthNames + 3 * ((pTm->tm_mon % 12 + 12) % 12), 3);
     Name[3] = '\0';
