@@ -10,6 +10,23 @@
 #include "host/screen.h"
 #include "kit/kit.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef UNDER_ASAN
+// A huge malloc must fail as it does without the sanitizer; its allocator then writes a
+// warning line of its own before the program's message.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#define MESSAGE_START ""
+#else
+#define MESSAGE_START "^"
+#endif
+
 namespace {
 
 struct FakeFrontend : Frontend {
@@ -96,7 +113,7 @@ TEST(KitFatal, MessagesAndExitCodes) {
                 "^Fatal error: Out of memory\n$");
     // The default handler ends the program when memory runs out.
     EXPECT_EXIT(KitMalloc(SIZE_MAX / 2), testing::ExitedWithCode(99),
-                "^Fatal error: KitMemFail: Out of memory !\n$");
+                MESSAGE_START "Fatal error: KitMemFail: Out of memory !\n$");
 }
 
 int Calls = 0;
