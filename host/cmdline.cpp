@@ -13,7 +13,7 @@ Options HostOptions;
 
 static const char Usage[] =
     "usage: tikko [--tty | --window | --script FILE] [--record FILE] [--help] [--version]\n"
-    "             [--] [LAPFILE]\n"
+    "             [--export csv|json] [--] [LAPFILE]\n"
     "\n"
     "A stopwatch and lap timer on an emulated palmtop screen.\n"
     "\n"
@@ -21,6 +21,7 @@ static const char Usage[] =
     "  --window       show the screen in a desktop window\n"
     "  --script FILE  run headless: keys and clock come from FILE (- for standard input)\n"
     "  --record FILE  write every key and its time to FILE as a script\n"
+    "  --export FMT   write the laps of LAPFILE to standard output as csv or json\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "  LAPFILE        the lap file (default TIKKO.DAT in the current directory)\n"
@@ -74,6 +75,10 @@ void HostArgs(int* argc, char*** argv) {
             HostOptions.script = needArg(a);
         } else if (!std::strcmp(a, "--record")) {
             HostOptions.record = needArg(a);
+        } else if (!std::strcmp(a, "--export")) {
+            const char* f = HostOptions.exportFormat = needArg(a);
+            if (std::strcmp(f, "csv") && std::strcmp(f, "json"))
+                UsageError("unknown export format", f);
         } else {
             UsageError("unknown option", a);
         }
@@ -82,6 +87,12 @@ void HostArgs(int* argc, char*** argv) {
     v[k - 1] = v[0];
     *argv = v + k - 1;
     *argc = n - k + 1;
+    // An export only reads the lap file: no screen, no clock, no record.
+    if (HostOptions.exportFormat) {
+        if (HostOptions.frontend != FE_DEFAULT)
+            UsageError("--export cannot be used with --tty, --window or --script", nullptr);
+        return;
+    }
 
     Frontend* fe = nullptr;
     switch (HostOptions.frontend) {

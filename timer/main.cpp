@@ -6,10 +6,13 @@
 #include "host/cmdline.h"
 #include "host/idle.h"
 #include "host/stop.h"
+#include "timer/export.h"
 #include "win/kitwin.h"
 
 int main(int argc, char** argv) {
     HostArgs(&argc, &argv);
+    if (HostOptions.exportFormat)
+        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
     win = 0;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];

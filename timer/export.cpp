@@ -1,0 +1,164 @@
+// Lap export: the lap file read as the restore reads it, written as CSV or JSON.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include "timer/export.h"
+#include "timer/lapline.h"
+#include "timer/timeval.h"
+#include "host/dosfile.h"
+
+static long Hundredths(const char* text) {
+    struct time t;
+    SReadTime(&t, text);
+    return ((t.ti_hour * 60L + t.ti_min) * 60L + t.ti_sec) * 100L + t.ti_hund;
+}
+
+bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
+    rows->clear();
+    DFILE* f = dfopen(name, "r");
+    if (!f) return false;
+    // The same reads and the same check as the restore, so that a long line splits into
+    // the same pieces and every lap gets the number the watch gives it.
+    char s[LapReadLimit];
+    while (dfgets(s, sizeof s, f)) {
+        if (!LapLineOk(s)) continue;
+        rows->push_back({(int)rows->size() + 1, Hundredths(s), Hundredths(s + 12)});
+    }
+    dfclose(f);
+    return true;
+}
+
+std::string LapTimeText(long hund) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%ld:%02ld:%02ld.%02ld", hund / 360000, hund / 6000 % 60,
+                  hund / 100 % 60, hund % 100);
+    return s;
+}
+
+std::string LapSecondsText(long hund) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%ld.%02ld", hund / 100, hund % 100);
+    return s;
+}
+
+// Length of the well-formed UTF-8 sequence at p (n bytes left), or 0 when there is none;
+// *prefix then tells how many bytes start a sequence that never completes.
+static size_t Utf8Length(const unsigned char* p, size_t n, size_t* prefix) {
+    *prefix = 0;
+    const unsigned char b = p[0];
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;   // the range of the second byte
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;   // no overlong forms
+        if (b == 0xED) hi = 0x9F;   // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char c = k < n ? p[k] : 0;
+        if (k < n && c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF)) continue;
+        *prefix = k;
+        return 0;
+    }
+    return len;
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t k = 0; k < n;) {
+        const unsigned char c = p[k];
+        size_t prefix;
+        const size_t len = Utf8Length(p + k, n - k, &prefix);
+        if (len == 0) {
+            // One replacement for the longest piece that began a character, as decoders
+            // commonly do.
+            out += "\\ufffd";
+            k += prefix ? prefix : 1;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20 || c == 0x7F) {
+            char e[8];
+            std::snprintf(e, sizeof e, "\\u%04x", c);
+            out += e;
+        } else {
+            out.append(s, k, len);
+        }
+        k += len;
+    }
+    return out + "\"";
+}
+
+std::string FormatCsv(const std::vector<LapRow>& rows) {
+    std::string out = "lap,lap_time,total_time,lap_seconds,total_seconds\r\n";
+    for (const LapRow& r : rows)
+        out += std::to_string(r.lap) + "," + LapTimeText(r.lapHund) + "," +
+               LapTimeText(r.totalHund) + "," + LapSecondsText(r.lapHund) + "," +
+               LapSecondsText(r.totalHund) + "\r\n";
+    return out;
+}
+
+static std::string LapRef(const LapRow& r) {
+    return "{\"lap\": " + std::to_string(r.lap) + ", \"lap_time\": \"" + LapTimeText(r.lapHund) +
+           "\"}";
+}
+
+std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows) {
+    std::string out = "{\n  \"file\": " + JsonString(file) + ",\n  \"laps\": [";
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const LapRow& r = rows[k];
+        out += k ? ",\n    " : "\n    ";
+        out += "{\"lap\": " + std::to_string(r.lap) + ", \"lap_time\": \"" +
+               LapTimeText(r.lapHund) + "\", \"total_time\": \"" + LapTimeText(r.totalHund) +
+               "\", \"lap_seconds\": " + LapSecondsText(r.lapHund) +
+               ", \"total_seconds\": " + LapSecondsText(r.totalHund) + "}";
+    }
+    if (rows.empty()) return out + "]\n}\n";
+    size_t best = 0, worst = 0;
+    long long sum = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k].lapHund < rows[best].lapHund) best = k;
+        if (rows[k].lapHund > rows[worst].lapHund) worst = k;
+        sum += rows[k].lapHund;
+    }
+    // The mean to the nearest hundredth, halves up, in integers throughout.
+    const long long n = (long long)rows.size();
+    const long mean = (long)((2 * sum + n) / (2 * n));
+    out += "\n  ],\n  \"best\": " + LapRef(rows[best]) + ",\n  \"worst\": " + LapRef(rows[worst]) +
+           ",\n  \"mean_lap_seconds\": " + LapSecondsText(mean) + "\n}\n";
+    return out;
+}
+
+bool ExportFormatOk(const char* format) {
+    return format && (!std::strcmp(format, "csv") || !std::strcmp(format, "json"));
+}
+
+int ExportLaps(const char* format, const char* name) {
+    if (!ExportFormatOk(format)) {
+        std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
+        return 2;
+    }
+    std::vector<LapRow> rows;
+    if (!ReadLapRows(name, &rows)) {
+        std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
+        return 1;
+    }
+    const std::string out =
+        !std::strcmp(format, "json") ? FormatJson(name, rows) : FormatCsv(rows);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout)) {
+        std::fprintf(stderr, "tikko: cannot write standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}

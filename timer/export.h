@@ -1,0 +1,30 @@
+// The laps of a lap file as CSV or JSON on standard output.
+#pragma once
+#include <string>
+#include <vector>
+
+// One accepted line of the lap file, numbered as the restore numbers it.
+struct LapRow {
+    int lap;
+    long lapHund;     // lap time in hundredths
+    long totalHund;   // total time at the end of the lap, in hundredths
+};
+
+// Reads the lap file as the restore does. False, with errno set, when it does not open.
+bool ReadLapRows(const char* name, std::vector<LapRow>* rows);
+
+// "0:01:00.00": H:MM:SS.hh, no leading blank.
+std::string LapTimeText(long hund);
+// "60.00": seconds with two decimals.
+std::string LapSecondsText(long hund);
+// A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string& s);
+
+std::string FormatCsv(const std::vector<LapRow>& rows);
+std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows);
+
+// True for the formats ExportLaps knows: "csv" and "json".
+bool ExportFormatOk(const char* format);
+// Writes the laps of `name` to standard output; the exit code (1 when the file cannot be
+// read or the output cannot be written, with a message on standard error).
+int ExportLaps(const char* format, const char* name);
