@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The lap file on a full disk and in a read-only directory: the watch goes on, the lines
+# that could not be written are kept and written once the file can take them, and when
+# they never could be, the program ends with exit code 3 and the lines on standard error.
+# usage: fault_disk_test.sh path/to/tikko SOURCE_DIR
+set -u
+TIKKO=$(realpath "$1")
+SRC=$(realpath "$2")
+. "$SRC/tests/fault_lib.sh"
+
+# Two splits one second apart, a picture as the sign that both are done, then a long wait
+# that SIGTERM ends (with a final split, as F10).
+held_script() {
+    printf 'key F3\nwait 1\nkey Space\nwait 1\nkey Space\nsnap %s\nwait 86000\n' "$1"
+}
+ended_script() {
+    printf 'key F3\nwait 1\nkey Space\nwait 1\nkey Space\nkey F10\n'
+}
+
+# Fills the tmpfs at DIR to its last block.
+fill_up() {
+    dd if=/dev/zero of="$1/filler" bs=4096 >/dev/null 2>&1
+    dd if=/dev/zero of="$1/filler2" bs=1 >/dev/null 2>&1
+}
+
+# --- /dev/full: never writable ------------------------------------------------------
+D=$WORK/devfull
+mkdir -p "$D"
+ended_script > "$D/s.txt"
+run_script "$D" s.txt /dev/full
+want=$'Could not save 3 laps to /dev/full:\n 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00\n 0:00:00.00  0:00:02.00'
+if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ -z "$OUT" ]; then
+    pass "/dev/full: exit 3, the 3 laps on standard error"
+else
+    fail "/dev/full: exit $RC, stderr: $ERR, stdout: $OUT"
+fi
+
+# --- a full tmpfs -------------------------------------------------------------------
+D=$WORK/tmpfs
+mkdir -p "$D"
+if ! try_mount_tmpfs "$D/full" size=64k; then
+    skip "full disk on a small tmpfs: cannot mount a tmpfs here (needs root and mount rights)"
+else
+    # A new series: the first line needs a block the disk does not have.
+    fill_up "$D/full"
+    held_script "$D/mark1.pbm" > "$D/s1.txt"
+    start_script "$D" s1.txt full/L.DAT
+    if ! await_file "$D/mark1.pbm"; then
+        fail "full tmpfs: the two splits were not done"
+    else
+        size=$(stat -c %s "$D/full/L.DAT" 2>/dev/null || echo none)
+        [ "$size" = 0 ] || fail "full tmpfs: the lap file holds $size bytes on a full disk, not 0"
+        rm -f "$D/full/filler" "$D/full/filler2"
+        kill -TERM "$PID"
+        await_exit "$PID"
+        if [ "$RC" = 0 ] && check_laps "$D/full/L.DAT" --fresh --lines 3 && [ ! -s "$D/err.txt" ]; then
+            pass "full tmpfs: two laps kept while full, written with the final lap once there was room"
+        else
+            fail "full tmpfs, new series: exit $RC, stderr: $(cat "$D/err.txt")"
+        fi
+    fi
+
+    # Going on with 163 laps (4075 bytes): the next line crosses into a block the disk
+    # does not have, so its write comes up short and must be cut back.
+    rm -f "$D/full/"*
+    lap_lines 163 > "$D/full/L.DAT"
+    fill_up "$D/full"
+    held_script "$D/mark2.pbm" > "$D/s2.txt"
+    start_script "$D" s2.txt full/L.DAT
+    if ! await_file "$D/mark2.pbm"; then
+        fail "full tmpfs, short write: the splits were not done"
+    else
+        check_laps "$D/full/L.DAT" --fresh --lines 163 ||
+            fail "full tmpfs: a short write left more than the 163 whole lines"
+        rm -f "$D/full/filler" "$D/full/filler2"
+        kill -TERM "$PID"
+        await_exit "$PID"
+        if [ "$RC" = 0 ] && check_laps "$D/full/L.DAT" --fresh --lines 166; then
+            pass "full tmpfs, short write: cut back to whole lines, the 3 laps written later in order"
+        else
+            fail "full tmpfs, short write: exit $RC, stderr: $(cat "$D/err.txt")"
+        fi
+    fi
+
+    # Never room: exit 3 with the laps, the file as it was.
+    rm -f "$D/full/"*
+    lap_lines 163 > "$D/full/L.DAT"
+    cp "$D/full/L.DAT" "$D/before.dat"
+    fill_up "$D/full"
+    ended_script > "$D/s3.txt"
+    run_script "$D" s3.txt full/L.DAT
+    want=$'Could not save 3 laps to full/L.DAT:\n 0:00:01.00  0:02:44.00\n 0:00:01.00  0:02:45.00\n 0:00:00.00  0:02:45.00'
+    if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/full/L.DAT" "$D/before.dat"; then
+        pass "full tmpfs, never room: exit 3, the 3 laps on standard error, the file unchanged"
+    else
+        fail "full tmpfs, never room: exit $RC, stderr: $ERR"
+    fi
+fi
+
+# --- a read-only directory ----------------------------------------------------------
+D=$WORK/readonly
+mkdir -p "$D/ro"
+make_ro() { if [ "$(id -u)" -eq 0 ]; then mount -o remount,ro "$D/ro"; else chmod 555 "$D/ro"; fi; }
+make_rw() { if [ "$(id -u)" -eq 0 ]; then mount -o remount,rw "$D/ro"; else chmod 755 "$D/ro"; fi; }
+if [ "$(id -u)" -eq 0 ] && ! try_mount_tmpfs "$D/ro" size=1m; then
+    skip "read-only directory: running as root and cannot mount a tmpfs to make read-only"
+else
+    make_ro
+    if touch "$D/ro/probe" 2>/dev/null; then
+        skip "read-only directory: the directory still takes new files here"
+    else
+        held_script "$D/mark1.pbm" > "$D/s1.txt"
+        start_script "$D" s1.txt ro/L.DAT
+        if ! await_file "$D/mark1.pbm"; then
+            fail "read-only: the two splits were not done"
+        else
+            [ -e "$D/ro/L.DAT" ] && fail "read-only: a lap file appeared in a read-only directory"
+            make_rw
+            kill -TERM "$PID"
+            await_exit "$PID"
+            if [ "$RC" = 0 ] && check_laps "$D/ro/L.DAT" --fresh --lines 3 && [ ! -s "$D/err.txt" ]; then
+                pass "read-only: two laps kept, written with the final lap once writable"
+            else
+                fail "read-only, made writable: exit $RC, stderr: $(cat "$D/err.txt")"
+            fi
+        fi
+
+        # A series restored from a read-only medium goes on; its new laps are reported.
+        rm -f "$D/ro/L.DAT"
+        lap_lines 3 > "$D/ro/L.DAT"
+        cp "$D/ro/L.DAT" "$D/before.dat"
+        make_ro
+        ended_script > "$D/s2.txt"
+        run_script "$D" s2.txt ro/L.DAT
+        want=$'Could not save 3 laps to ro/L.DAT:\n 0:00:01.00  0:00:04.00\n 0:00:01.00  0:00:05.00\n 0:00:00.00  0:00:05.00'
+        if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/ro/L.DAT" "$D/before.dat"; then
+            pass "read-only, never writable: restored, exit 3, the 3 new laps on standard error"
+        else
+            fail "read-only, never writable: exit $RC, stderr: $ERR"
+        fi
+        make_rw
+    fi
+fi
+
+finish
