@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The lap file is a directory, a FIFO, a dangling symlink, or a file the user cannot read:
+# no crash, no hang, nothing on the screen that a missing lap file would not show; laps
+# that cannot be written end the program with exit code 3 and the laps on standard error.
+# usage: fault_lapkinds_test.sh path/to/tikko SOURCE_DIR
+set -u
+TIKKO=$(realpath "$1")
+SRC=$(realpath "$2")
+. "$SRC/tests/fault_lib.sh"
+
+SCRIPT='snap start.pbm
+key F7
+snap history.pbm
+key Up
+key F9
+key Esc
+key F3
+wait 1
+key Space
+wait 2
+snap running.pbm
+key F10
+'
+UNSAVED=$'Could not save 2 laps to LAPS:\n 0:00:01.00  0:00:01.00\n 0:00:02.00  0:00:03.00'
+
+# Runs the script in $WORK/NAME with the lap file LAPS, after SETUP has made it;
+# `as` runs the program as another user when given.
+run_case() {
+    local name=$1 setup=$2 as=${3:-}
+    local d=$WORK/$name
+    mkdir -p "$d"
+    chmod 777 "$d"
+    printf '%s' "$SCRIPT" > "$d/s.txt"
+    (cd "$d" && eval "$setup")
+    RC=0
+    (cd "$d" && timeout -k 5 60 $as "$TIKKO" --script s.txt LAPS </dev/null >out.txt 2>err.txt) ||
+        RC=$?
+    ERR=$(cat "$d/err.txt")
+    OUT=$(cat "$d/out.txt")
+}
+
+same_screens() {
+    local name=$1 p
+    for p in start history running; do
+        cmp -s "$WORK/$name/$p.pbm" "$WORK/missing/$p.pbm" ||
+            { fail "$name: the $p picture differs from the one without a lap file"; return 1; }
+    done
+}
+
+run_case missing ':'
+if [ "$RC" = 0 ] && check_laps "$WORK/missing/LAPS" --fresh --lines 2; then
+    pass "no lap file: the reference run"
+else
+    fail "no lap file: exit $RC, $ERR"
+fi
+
+run_case directory 'mkdir LAPS'
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ -z "$OUT" ] && same_screens directory &&
+   [ -d "$WORK/directory/LAPS" ] && [ -z "$(ls -A "$WORK/directory/LAPS")" ]; then
+    pass "a directory: screens as without a file, exit 3 with the laps, the directory untouched"
+else
+    fail "a directory: exit $RC, stderr: $ERR"
+fi
+
+run_case fifo 'mkfifo LAPS'
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ -z "$OUT" ] && same_screens fifo &&
+   [ -p "$WORK/fifo/LAPS" ]; then
+    pass "a FIFO: no hang, screens as without a file, exit 3 with the laps"
+else
+    fail "a FIFO: exit $RC, stderr: $ERR"
+fi
+
+# A FIFO that a writer holds open, with data waiting: still never read.
+run_case fifo-open 'mkfifo LAPS; (exec 3<>LAPS; printf " 0:00:01.00  0:00:01.00\r\n" >&3; exec sleep 30) >/dev/null 2>&1 & echo $! > writer.pid'
+kill "$(cat "$WORK/fifo-open/writer.pid")" 2>/dev/null
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens fifo-open; then
+    pass "a FIFO held open with a lap waiting in it: not read, no hang, exit 3"
+else
+    fail "a FIFO held open: exit $RC, stderr: $ERR"
+fi
+
+run_case dangling 'ln -s target.dat LAPS'
+if [ "$RC" = 0 ] && [ -z "$ERR" ] && same_screens dangling && [ -L "$WORK/dangling/LAPS" ] &&
+   check_laps "$WORK/dangling/target.dat" --fresh --lines 2; then
+    pass "a dangling symlink: screens as without a file, the laps go to its target"
+else
+    fail "a dangling symlink: exit $RC, stderr: $ERR"
+fi
+
+run_case dangling-nodir 'ln -s no/such/dir/target.dat LAPS'
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens dangling-nodir; then
+    pass "a symlink into a missing directory: screens as without a file, exit 3 with the laps"
+else
+    fail "a symlink into a missing directory: exit $RC, stderr: $ERR"
+fi
+
+# Root reads any file: the unreadable case runs as nobody when the test runs as root.
+AS=
+if [ "$(id -u)" -eq 0 ]; then
+    if command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true; then
+        AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    else
+        AS=none
+    fi
+fi
+if [ "$AS" = none ]; then
+    skip "an unreadable lap file: running as root without setpriv, every file is readable"
+else
+    run_case unreadable 'printf " 0:00:05.00  0:00:05.00\r\n" > LAPS; cp LAPS old.dat; chmod 000 LAPS' "$AS"
+    if [ "$RC" = 0 ] && [ -z "$ERR" ] && same_screens unreadable &&
+       check_laps "$WORK/unreadable/LAPS" --fresh --lines 2 &&
+       cmp -s "$WORK/unreadable/LAPS.bak" "$WORK/unreadable/old.dat"; then
+        pass "an unreadable lap file: nothing restored, the new series beside the old file kept as LAPS.bak"
+    else
+        fail "an unreadable lap file: exit $RC, stderr: $ERR"
+    fi
+fi
+
+finish
