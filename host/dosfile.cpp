@@ -16,6 +16,7 @@ struct DFILE {
     bool text = true;
     bool writing = false;
     bool eof = false;
+    bool lineEndFirst = false;   // what is appended must begin a line of its own
     std::string out;
     size_t pos = 0, len = 0;
     unsigned char buf[65536];
@@ -38,6 +39,25 @@ std::string DosPath(const char* name) {
         return path + rest;
     }
     return name;
+}
+
+// Text appended to a text file must read back as lines of their own: a 0x1A that ends the
+// file (editors of the time put one there) would hide it, and a last line without its line
+// end would run into it. The first is cut off, the second gets its line end first.
+static void PrepareTextAppend(DFILE* f, const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) return;
+    // The stream itself is write-only; a file the user may not read is left as it is.
+    const int rfd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (rfd < 0) return;
+    struct stat rst;
+    if (fstat(rfd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino) {
+        off_t size = st.st_size;
+        unsigned char last = 0;
+        while (size > 0 && pread(rfd, &last, 1, size - 1) == 1 && last == 0x1A) --size;
+        if (size == st.st_size || ftruncate(f->fd, size) == 0)
+            f->lineEndFirst = size > 0 && last != '\n';
+    }
+    close(rfd);
 }
 
 DFILE* dfopen(const char* name, const char* mode) {
@@ -72,6 +92,7 @@ DFILE* dfopen(const char* name, const char* mode) {
     f->fd = fd;
     f->writing = writing;
     f->text = std::strchr(mode, 'b') == nullptr;
+    if (mode[0] == 'a' && f->text) PrepareTextAppend(f, path, st);
     return f;
 }
 
@@ -145,6 +166,7 @@ int dfputs(const char* s, DFILE* f) {
 // One write; what a short or failed write left behind is cut off again.
 static int WriteWhole(DFILE* f) {
     if (f->out.empty()) return 0;
+    if (f->lineEndFirst) f->out.insert(0, "\r\n");
     struct stat st;
     const bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
     ssize_t n;
