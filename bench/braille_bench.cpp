@@ -1,0 +1,112 @@
+// Screen memory into braille cells, as the terminal front end turns it: a whole frame, and
+// the character rows that one pass of a running watch leaves changed.
+//   build-*/bench/braille_bench
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "host/braille.h"
+#include "host/frontend.h"
+#include "host/screen.h"
+#include "kit/kit.h"
+#include "timer/tikko.h"
+
+namespace {
+
+struct QuietFrontend : Frontend {
+    bool Open() override { return true; }
+    void Close() override {}
+    void Present() override {}
+    void Wait(long long) override {}
+    void Sound(unsigned) override {}
+    void NoSound() override {}
+};
+
+QuietFrontend quiet;
+
+// The main screen with a running watch in its second lap.
+void MainScreen() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    SetFrontend(&quiet);
+    win = 0;
+    filnam = "/nonexistent/TIKKO.DAT";
+    InitWatch();
+    ResetWatch();
+    ReadWatch();
+    t0 = lap = now = {12, 9, 0, 0};
+    lap2 = {30, 0, 0, 0};
+    laps = 2;
+    beep = 0;
+}
+
+// The character rows (full size) that one running pass changes.
+std::vector<int> PassRows() {
+    unsigned long before[ScreenHeight];
+    std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), before);
+    now.ti_hund = (unsigned char)((now.ti_hund + 1) % 100);
+    PrintTime(430, 36, &t0, &now);
+    PrintTime(30, 75, &lap, &now);
+    PrintDeltaTime(430, 75, &lap2, &lap, &now);
+    std::vector<int> rows;
+    for (int row = 0; row < BrailleFullRows; row++) {
+        int first, count;
+        BraillePixelRows(false, row, &first, &count);
+        bool dirty = false;
+        for (int y = first; y < first + count; y++) dirty = dirty || before[y] != ScreenRowVersion[y];
+        if (dirty) rows.push_back(row);
+    }
+    return rows;
+}
+
+void BM_BrailleFrameFull(benchmark::State& state) {
+    MainScreen();
+    unsigned char out[BrailleFullCols];
+    for (auto _ : state) {
+        for (int row = 0; row < BrailleFullRows; row++) {
+            BrailleRowFull(ScreenMem, row, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BrailleFullRows * BrailleFullCols);
+}
+
+void BM_BrailleFrameHalf(benchmark::State& state) {
+    MainScreen();
+    unsigned char out[BrailleHalfCols];
+    for (auto _ : state) {
+        for (int row = 0; row < BrailleHalfRows; row++) {
+            BrailleRowHalf(ScreenMem, row, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * BrailleHalfRows * BrailleHalfCols);
+}
+
+void BM_BraillePassChange(benchmark::State& state) {
+    MainScreen();
+    const std::vector<int> rows = PassRows();
+    if (rows.empty()) {
+        state.SkipWithError("the pass changed no row");
+        return;
+    }
+    unsigned char out[BrailleFullCols];
+    for (auto _ : state) {
+        for (int row : rows) {
+            BrailleRowFull(ScreenMem, row, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    state.counters["rows"] = (double)rows.size();
+}
+
+BENCHMARK(BM_BrailleFrameFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrailleFrameHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BraillePassChange)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// The stopwatch's own work: a time text drawn, a running pass, a split with its lap-file
+// line, and the restore of a long lap file at start-up.
+//   build-*/bench/watch_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "host/frontend.h"
+#include "kit/kit.h"
+#include "timer/tikko.h"
+
+namespace {
+
+// Takes the graphics set-up, shows nothing.
+struct QuietFrontend : Frontend {
+    bool Open() override { return true; }
+    void Close() override {}
+    void Present() override {}
+    void Wait(long long) override {}
+    void Sound(unsigned) override {}
+    void NoSound() override {}
+};
+
+QuietFrontend quiet;
+
+// The main screen as the program starts with no lap file.
+void MainScreen() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    SetFrontend(&quiet);
+    win = 0;
+    filnam = "/nonexistent/TIKKO.DAT";
+    InitWatch();
+    ResetWatch();
+    ReadWatch();
+}
+
+void NextHundredth(struct time* t) {
+    if (++t->ti_hund < 100) return;
+    t->ti_hund = 0;
+    if (++t->ti_sec < 60) return;
+    t->ti_sec = 0;
+    if (++t->ti_min < 60) return;
+    t->ti_min = 0;
+    t->ti_hour = (unsigned char)((t->ti_hour + 1) % 24);
+}
+
+std::string TempName(const char* dir, const char* what) {
+    return std::string(dir) + "/tikko_" + what + "_bench_" + std::to_string(getpid()) + ".dat";
+}
+
+// "Total Time" over itself, in opaque cells: what each running field costs.
+void BM_TextOutTime(benchmark::State& state) {
+    MainScreen();
+    SetColor(KIT_INK);
+    const char* texts[2] = {" 1:23:45.67", " 1:23:45.68"};
+    unsigned k = 0;
+    for (auto _ : state) TextOut(430, 36, RULE_TEXT, FONT_16X12, texts[k++ & 1]);
+}
+
+// One pass of the main loop while the watch runs: total, lap and countdown, one hundredth
+// later each time, as at 100 passes a second.
+void BM_RunningPass(benchmark::State& state) {
+    MainScreen();
+    SetColor(KIT_INK);
+    struct time start = {12, 9, 0, 0};   // 9:12:00.00
+    t0 = lap = now = start;
+    lap2 = {30, 0, 0, 0};                // a 30-minute last lap: the countdown stays positive
+    laps = 2;
+    running = 1;
+    neg_lap = 0;
+    beep = 0;
+    for (auto _ : state) {
+        NextHundredth(&now);
+        PrintTime(430, 36, &t0, &now);
+        PrintTime(30, 75, &lap, &now);
+        if (laps > 1) PrintDeltaTime(430, 75, &lap2, &lap, &now);
+    }
+    running = 0;
+}
+
+// Space while running: the list moves down, the fields change, and one line goes to the
+// lap file, which is on the disk before the split returns. Argument 0 puts the lap file in
+// /tmp, 1 in /dev/shm (memory), which shows what the disk's sync costs.
+void BM_SplitWatch(benchmark::State& state) {
+    MainScreen();
+    const char* dir = state.range(0) ? "/dev/shm" : "/tmp";
+    if (access(dir, W_OK) != 0) {
+        state.SkipWithError("no writable directory for the lap file");
+        return;
+    }
+    filnam = TempName(dir, "split");
+    std::remove(filnam.c_str());
+    SetColor(KIT_INK);
+    ResetWatch();
+    running = 1;
+    for (auto _ : state) SplitWatch();
+    running = 0;
+    const bool unsaved = UnsavedLaps() != 0;
+    std::remove(filnam.c_str());
+    filnam = "/nonexistent/TIKKO.DAT";
+    ResetWatch();
+    if (unsaved) state.SkipWithError("laps were not written");
+    state.SetLabel(dir);
+}
+
+// A lap file of `lines` laps.
+std::string LapFile(long lines) {
+    const std::string path = TempName("/tmp", ("read_" + std::to_string(lines)).c_str());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    long total = 0;
+    for (long k = 1; k <= lines; k++) {
+        const long lap = 100 + k % 5000;
+        total = (total + lap) % 8640000;
+        std::fprintf(f, "%2ld:%02ld:%02ld.%02ld %2ld:%02ld:%02ld.%02ld\r\n", lap / 360000,
+                     lap / 6000 % 60, lap / 100 % 60, lap % 100, total / 360000,
+                     total / 6000 % 60, total / 100 % 60, total % 100);
+    }
+    std::fclose(f);
+    return path;
+}
+
+// Start-up's restore: every line read and checked, the last six laps shown.
+void BM_ReadWatch(benchmark::State& state) {
+    MainScreen();
+    const long lines = state.range(0);
+    filnam = LapFile(lines);
+    for (auto _ : state) {
+        laps = 1;
+        ReadWatch();
+    }
+    const bool all = laps == lines + 1;
+    std::remove(filnam.c_str());
+    filnam = "/nonexistent/TIKKO.DAT";
+    ResetWatch();
+    if (!all) state.SkipWithError("not every lap was restored");
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+BENCHMARK(BM_TextOutTime);
+BENCHMARK(BM_RunningPass);
+BENCHMARK(BM_SplitWatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadWatch)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
