@@ -36,8 +36,35 @@ unsigned char BrailleCellHalf(const unsigned char* mem, int col, int row) {
     return dots;
 }
 
+namespace {
+
+// For each dot line and screen byte, the dots that byte lights in its four characters,
+// the leftmost character in the low byte: a row then costs four lookups a byte.
+struct ByteDots {
+    unsigned w[4][256];
+    constexpr ByteDots() : w() {
+        for (int dy = 0; dy < 4; dy++)
+            for (int b = 0; b < 256; b++)
+                for (int k = 0; k < 4; k++) {
+                    unsigned dots = 0;
+                    if (b & (0x80 >> (2 * k))) dots |= DotBit[0][dy];
+                    if (b & (0x40 >> (2 * k))) dots |= DotBit[1][dy];
+                    w[dy][b] |= dots << (8 * k);
+                }
+    }
+};
+constexpr ByteDots Dots;
+
+}  // namespace
+
 void BrailleRowFull(const unsigned char* mem, int row, unsigned char* out) {
-    for (int col = 0; col < BrailleFullCols; col++) out[col] = BrailleCellFull(mem, col, row);
+    const unsigned char* line = mem + row * 4 * ScreenStride;
+    for (int xb = 0; xb < ScreenStride; xb++) {
+        const unsigned w = Dots.w[0][line[xb]] | Dots.w[1][line[ScreenStride + xb]] |
+                           Dots.w[2][line[2 * ScreenStride + xb]] |
+                           Dots.w[3][line[3 * ScreenStride + xb]];
+        for (int k = 0; k < 4; k++) out[xb * 4 + k] = (unsigned char)(w >> (8 * k));
+    }
 }
 
 void BrailleRowHalf(const unsigned char* mem, int row, unsigned char* out) {
