@@ -29,11 +29,12 @@ else
     fail "an unbroken run: exit $RC, $ERR"
 fi
 
-# Then runs killed anywhere from the first tenth of a second to the end.
+# Then runs killed anywhere from a tenth of a second in to nine tenths of the unbroken
+# run's time, while the splits are still being recorded.
 for ((r = 1; r <= RUNS; r++)); do
     D=$WORK/run$r
     mkdir -p "$D"
-    at=$(( 100 + (RANDOM * 32768 + RANDOM) % (ms > 150 ? ms - 100 : 50) ))
+    at=$(( 100 + (RANDOM * 32768 + RANDOM) % (ms * 9 / 10 > 150 ? ms * 9 / 10 - 100 : 50) ))
     start_script "$D" "$WORK/splits.txt" L.DAT
     sleep "$(printf '0.%03d' $((at % 1000)))"
     [ $((at / 1000)) -gt 0 ] && sleep $((at / 1000))
