@@ -97,14 +97,12 @@ fi
 # Root reads any file: the unreadable case runs as nobody when the test runs as root.
 AS=
 if [ "$(id -u)" -eq 0 ]; then
-    if command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true; then
-        AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    else
-        AS=none
-    fi
+    AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    # nobody must be able to run the program where it was built.
+    command -v setpriv >/dev/null && $AS "$TIKKO" --version >/dev/null 2>&1 || AS=none
 fi
 if [ "$AS" = none ]; then
-    skip "an unreadable lap file: running as root without setpriv, every file is readable"
+    skip "an unreadable lap file: running as root, and the program cannot be run as nobody with setpriv (root reads every file)"
 else
     run_case unreadable 'printf " 0:00:05.00  0:00:05.00\r\n" > LAPS; cp LAPS old.dat; chmod 000 LAPS' "$AS"
     if [ "$RC" = 0 ] && [ -z "$ERR" ] && same_screens unreadable &&
