@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include <ncursesw/curses.h>
@@ -42,7 +43,6 @@ SCREEN* Term = nullptr;
 int WinchPipe[2] = {-1, -1};
 struct sigaction OldWinch;
 
-attr_t LcdAttr = A_NORMAL;
 short LcdPair = 0;
 
 Size Mode = SIZE_SMALL;
@@ -59,6 +59,42 @@ long long LastFrameUs = -FrameUs;
 
 TermKeyDecoder Decoder;
 long long LastInputUs = 0;
+
+// The LCD's cells go to the terminal directly, in one write a frame: ncurses' update of
+// each changed character cost more than the running watch that changed it. ncurses keeps
+// the modes, the clearing and the size message.
+std::string Out;             // the frame being built
+std::string LcdOn, LcdOff;   // into the LCD's colours, and back to the terminal's
+const char* Cup = nullptr;
+
+bool HasCap(const char* name) {
+    const char* cap = tigetstr(name);
+    return cap && cap != (char*)-1;
+}
+
+// Appends a terminfo string without its padding marks.
+void AppendCap(std::string& out, const char* cap) {
+    if (!cap || cap == (char*)-1) return;
+    for (const char* s = cap; *s; s++) {
+        if (s[0] == '$' && s[1] == '<') {
+            while (*s && *s != '>') s++;
+            if (!*s) break;
+            continue;
+        }
+        out += *s;
+    }
+}
+
+void WriteOut() {
+    size_t done = 0;
+    while (done < Out.size()) {
+        const ssize_t n = write(STDOUT_FILENO, Out.data() + done, Out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    Out.clear();
+}
 
 // For a crash: the terminal's modes from before, and what puts its screen back, ready so
 // that the handler only has to write them.
@@ -123,6 +159,8 @@ bool Utf8Locale() {
 // Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
 // same in every theme, the first sixteen colours are not.
 void SetUpColours() {
+    LcdOn.clear();
+    LcdOff.clear();
     const char* nc = std::getenv("NO_COLOR");
     if ((nc && *nc) || !has_colors() || start_color() == ERR) return;
     use_default_colors();
@@ -138,7 +176,16 @@ void SetUpColours() {
         LcdPair = 0;
         return;
     }
-    LcdAttr = COLOR_PAIR(LcdPair);
+    // The colours are sent with the cells, as ncurses would send them.
+    const bool ansi = HasCap("setaf") && HasCap("setab");
+    if (!ansi && !(HasCap("setf") && HasCap("setb"))) {
+        LcdPair = 0;
+        return;
+    }
+    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setaf" : "setf"), ink));
+    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setab" : "setb"), ground));
+    AppendCap(LcdOff, tigetstr("op"));
+    AppendCap(LcdOff, tigetstr("sgr0"));
 }
 
 void ChooseLayout() {
@@ -179,27 +226,27 @@ void DrawSizeMessage() {
     mvaddnstr(LINES / 2, std::max(0, (COLS - len) / 2), text, len);
 }
 
-// Sends the cells of one character row that differ from what the terminal shows, each
-// run of changed cells as one string.
+// Adds the cells of one character row that differ from what the terminal shows, each
+// run of changed cells after one cursor move, in UTF-8.
 void DrawRow(int row, bool all) {
     unsigned char dots[BrailleFullCols];
     if (Mode == SIZE_FULL) BrailleRowFull(ScreenMem, row, dots);
     else BrailleRowHalf(ScreenMem, row, dots);
-    wchar_t run[BrailleFullCols + 1];
     int col = 0;
     while (col < Cols) {
         if (!all && Shown[row][col] == dots[col]) {
             col++;
             continue;
         }
-        int start = col, n = 0;
+        AppendCap(Out, tiparm(Cup, OriginY + row, OriginX + col));
         while (col < Cols && (all || Shown[row][col] != dots[col])) {
-            run[n++] = BrailleChar(dots[col]);
+            const unsigned ch = (unsigned)BrailleChar(dots[col]);
+            Out += (char)(0xE0 | ch >> 12);
+            Out += (char)(0x80 | (ch >> 6 & 0x3F));
+            Out += (char)(0x80 | (ch & 0x3F));
             Shown[row][col] = dots[col];
             col++;
         }
-        run[n] = 0;
-        mvaddnwstr(OriginY + row, OriginX + start, run, n);
     }
 }
 
@@ -209,10 +256,10 @@ void DrawFrame() {
         clear();
         for (auto& r : Shown) std::fill(std::begin(r), std::end(r), (short)-1);
     }
-    if (Mode == SIZE_SMALL) {
-        if (NeedFull) DrawSizeMessage();
-    } else {
-        attrset(LcdAttr);
+    if (Mode == SIZE_SMALL && NeedFull) DrawSizeMessage();
+    if (NeedFull) refresh();
+    if (Mode != SIZE_SMALL) {
+        Out = LcdOn;
         for (int row = 0; row < Rows; row++) {
             int first, count;
             BraillePixelRows(Mode == SIZE_HALF, row, &first, &count);
@@ -221,14 +268,20 @@ void DrawFrame() {
                 dirty = RowShown[y] != ScreenRowVersion[y];
             if (dirty) DrawRow(row, NeedFull);
         }
-        attrset(A_NORMAL);
+        if (Out.size() > LcdOn.size()) {
+            Out += LcdOff;
+            // The cursor goes back where ncurses' clearing left it, so that its own moves
+            // (at the end, on a resize) still start from where it thinks they do.
+            AppendCap(Out, tiparm(Cup, 0, 0));
+            WriteOut();
+        }
+        Out.clear();
     }
     std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), RowShown);
     VersionShown = ScreenVersion;
     NeedFull = false;
     FramePending = false;
     LastFrameUs = ClockElapsedUs();
-    refresh();
 }
 
 void Resize() {
@@ -310,6 +363,7 @@ struct TerminalFrontend : Frontend {
             return false;
         }
         IsOpen = true;
+        Cup = tigetstr("cup");
         if (!ExitHooked) {
             ExitHooked = true;
             std::atexit(CloseTerminal);
