@@ -18,6 +18,15 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks, then the whole program in a pseudo-terminal (about eight minutes); not part
+# of `make test`, since their figures depend on the machine.
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do \
+	    [ -x "$$b" ] || { echo "no benchmarks built (libbenchmark-dev missing?)"; exit 1; }; \
+	    echo "== $$b"; "$$b" || exit 1; \
+	done
+	python3 bench/whole.py $(BUILD)/tikko
+
 check-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTIKKO_SANITIZE=ON -DTIKKO_BENCH=OFF
 	cmake --build build-sanitize -j $(JOBS)
