@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""Whole-program measurements: tikko --tty in a pseudo-terminal, beside two peers.
+
+Usage: python3 bench/whole.py [TIKKO] [--seconds S] [--repeat N] [--keys K] [--starts N]
+                              [--no-peers]
+
+TIKKO defaults to build/tikko. Every program runs alone in a fresh pseudo-terminal of
+330 x 55 cells (TERM=xterm-256color, LANG=C.UTF-8) as its session leader, and is read as
+fast as it writes. Prints one Markdown table of medians over the runs on standard output;
+progress goes to standard error.
+
+How each figure is taken:
+  CPU        utime + stime from /proc/PID/stat (children included) over S seconds, as a
+             share of one core; the scheduler's own count (/proc/PID/schedstat, in
+             nanoseconds) beside it, since the ticks of /proc/PID/stat are 10 ms.
+  output     bytes read from the pty master over the same S seconds.
+  key        from writing a key's bytes to the pty until the first output that shows its
+             effect: the output goes through a model of the terminal, and an effect is
+             a change of any cell outside the three running time fields (which change in
+             every frame of a running watch anyway).
+  start-up   from spawning until the model holds the whole picture: every cell below the
+             top line equal to the braille form of the headless front end's snapshot of
+             the same start (the top line holds the date and time). The lap file was read
+             just before, so the page cache is warm.
+  history    F7 with the watch stopped, until the last output of the window's page.
+  memory     VmHWM from /proc/PID/status at the end of a start, after the history window
+             has been opened three times.
+  peers      Debian's tty-clock -s, and a loop that prints the time every 10 ms, in the
+             same pty set-up, CPU and output as for the running watch.
+"""
+import argparse
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from ptyterm import Screen, Session, braille_rows, read_pbm, tty_env
+
+COLS, ROWS = 330, 55
+LCD_COLS, LCD_ROWS = 320, 50
+LCD_X, LCD_Y = (COLS - LCD_COLS) // 2, (ROWS - LCD_ROWS) // 2
+TOP_LINE_ROWS = 3            # pixel rows 0-9, and the character row that shares rows 8-11
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+ENTER, SPACE, F7, F10 = b"\r", b" ", b"\x1b[18~", b"\x1b[21~"
+
+# The running fields in pixels (x0, y0, x1, y1): 11 cells of 16 x 12 from each origin.
+RUNNING_FIELDS = [(x, y, x + 11 * 16 - 1, y + 11) for x, y in ((430, 36), (30, 75), (430, 75))]
+
+LOOP = ("import sys, time\n"
+        "while True:\n"
+        "    t = time.time()\n"
+        "    sys.stdout.write(time.strftime('\\r%H:%M:%S', time.localtime(t)) +\n"
+        "                     '.%02d' % (t * 100 % 100))\n"
+        "    sys.stdout.flush()\n"
+        "    time.sleep(0.01)\n")
+
+
+def running_cells():
+    cells = set()
+    for x0, y0, x1, y1 in RUNNING_FIELDS:
+        for r in range(y0 // 4, y1 // 4 + 1):
+            for c in range(x0 // 2, x1 // 2 + 1):
+                cells.add((LCD_Y + r, LCD_X + c))
+    return cells
+
+
+def log(*what):
+    print(*what, file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------------------------------
+# What /proc says about a process.
+
+def stat_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return sum(int(v) for v in fields[11:15])      # utime, stime, cutime, cstime
+
+
+def sched_ns(pid):
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0])
+    except OSError:
+        return None
+
+
+def vmhwm_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return None
+
+
+def measure(s, seconds):
+    """CPU share of one core (ticks, scheduler) and output bytes per second."""
+    n0, c0, s0, t0 = len(s.chunks), stat_ticks(s.pid), sched_ns(s.pid), time.monotonic()
+    time.sleep(seconds)
+    n1, c1, s1, t1 = len(s.chunks), stat_ticks(s.pid), sched_ns(s.pid), time.monotonic()
+    wall = t1 - t0
+    out = sum(len(b) for _, b in s.chunks[n0:n1])
+    sched = 100.0 * (s1 - s0) / 1e9 / wall if s0 is not None and s1 is not None else None
+    return {"cpu": 100.0 * (c1 - c0) / CLK_TCK / wall, "sched": sched, "bps": out / wall,
+            "bytes": out}
+
+
+# ---------------------------------------------------------------------------------------
+# Reading the output back.
+
+def effect_times(s, exclude):
+    """Times of the chunks that change a cell outside `exclude`; sequences the model
+    skipped."""
+    screen = Screen(ROWS, COLS)
+    times = [t for t, changed in s.events(screen) if any(c not in exclude for c in changed)]
+    return times, screen.unknown
+
+
+def latencies(keys, effects):
+    """Milliseconds from each key to the first effect after it; None when none came
+    before the next key."""
+    out = []
+    for k, t_key in enumerate(keys):
+        t_next = keys[k + 1] if k + 1 < len(keys) else float("inf")
+        hit = next((t for t in effects if t >= t_key), None)
+        out.append((hit - t_key) / 1e6 if hit is not None and hit < t_next else None)
+    return out
+
+
+def burst_end_ms(s, t_key):
+    """Milliseconds from a key to the last output of the burst that followed it."""
+    after = [t for t, _ in s.chunks if t >= t_key]
+    if not after:
+        return None
+    end = after[0]
+    for t in after[1:]:
+        if t - end > 100e6:
+            break
+        end = t
+    return (end - t_key) / 1e6
+
+
+def full_frame_ms(s, expected):
+    """Milliseconds from spawning until the model shows `expected` below the top line."""
+    screen = Screen(ROWS, COLS)
+    for t, _ in s.events(screen):
+        if all(screen.text(LCD_Y + r, LCD_X, LCD_X + LCD_COLS) == expected[r]
+               for r in range(TOP_LINE_ROWS, LCD_ROWS)):
+            return (t - s.t_spawn) / 1e6, screen.unknown
+    return None, screen.unknown
+
+
+def write_lap_file(path, lines):
+    def text(v):
+        return "%2d:%02d:%02d.%02d" % (v // 360000, v // 6000 % 60, v // 100 % 60, v % 100)
+    with open(path, "w", newline="") as f:
+        total = 0
+        for k in range(1, lines + 1):
+            lap = 100 + k % 5000
+            total = (total + lap) % 8640000
+            f.write("%s %s\r\n" % (text(lap), text(total)))
+
+
+# ---------------------------------------------------------------------------------------
+# The runs.
+
+def run_watch(tikko, seconds, nkeys):
+    """One session: running, keys while running, stopped, keys while stopped."""
+    work = tempfile.mkdtemp(prefix="tikko_whole_")
+    try:
+        s = Session([tikko, "--tty", os.path.join(work, "laps.dat")], tty_env(work), ROWS, COLS)
+        s.wait_output(quiet_s=0.5)
+        s.send(ENTER)
+        time.sleep(1.0)
+        r = {"running": measure(s, seconds)}
+
+        space = []
+        for _ in range(nkeys):
+            space.append(s.send(SPACE))
+            time.sleep(0.25)
+        f7_running = []
+        for _ in range(nkeys // 2):
+            for _ in range(2):
+                f7_running.append(s.send(F7))
+                time.sleep(0.3)
+        stop = s.send(ENTER)
+        time.sleep(1.0)
+        r["stopped"] = measure(s, seconds)
+        f7_stopped = []
+        for _ in range(nkeys // 2):
+            for _ in range(2):
+                f7_stopped.append(s.send(F7))
+                time.sleep(0.3)
+        r["exit"] = s.finish(F10)
+
+        effects, r["unknown"] = effect_times(s, running_cells())
+        keys = space + f7_running + [stop] + f7_stopped
+        lat = dict(zip(keys, latencies(keys, effects)))
+        r["space"] = [lat[t] for t in space]
+        r["f7_running"] = [lat[t] for t in f7_running]
+        r["f7_stopped"] = [lat[t] for t in f7_stopped]
+        return r
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def expected_start(tikko, lapfile, work):
+    """The picture of a start with this lap file, from the headless front end."""
+    script = os.path.join(work, "start.script")
+    pbm = os.path.join(work, "start.pbm")
+    with open(script, "w") as f:
+        f.write("clock 2026-01-01 12:00:00.00\nsnap %s\n" % pbm)
+    subprocess.run([tikko, "--script", script, lapfile], cwd=work, env=tty_env(work),
+                   check=True, stdout=subprocess.DEVNULL)
+    return braille_rows(read_pbm(pbm))
+
+
+def run_start(tikko, lapfile, expected, work):
+    """One start: time to the full picture, the history page, peak memory."""
+    s = Session([tikko, "--tty", lapfile], tty_env(work), ROWS, COLS)
+    s.wait_output(quiet_s=0.5, timeout_s=30)
+    full, unknown = full_frame_ms(s, expected)
+    pages = []
+    for _ in range(3):
+        t = s.send(F7)
+        s.wait_output(after=t, timeout_s=30)
+        pages.append(burst_end_ms(s, t))
+        t = s.send(F7)
+        s.wait_output(after=t, timeout_s=30)
+    hwm = vmhwm_kb(s.pid)
+    status = s.finish(F10)
+    return {"start": full, "history": pages, "hwm": hwm, "unknown": unknown, "exit": status}
+
+
+def run_peer(argv, seconds, work):
+    s = Session(argv, tty_env(work), ROWS, COLS)
+    time.sleep(2.0)
+    if not s.alive():
+        s.finish()
+        return None
+    r = measure(s, seconds)
+    s.finish()
+    return r
+
+
+# ---------------------------------------------------------------------------------------
+# The table.
+
+def med(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(v):
+    if v is None:
+        return "-"
+    if isinstance(v, int):
+        return str(v)
+    if abs(v) >= 100:
+        return "%.0f" % v
+    if abs(v) >= 10:
+        return "%.1f" % v
+    return "%.2f" % v
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("tikko", nargs="?", default=os.path.join(here, "..", "build", "tikko"))
+    ap.add_argument("--seconds", type=float, default=20, help="each CPU interval (20)")
+    ap.add_argument("--repeat", type=int, default=3, help="runs of the watch and peers (3)")
+    ap.add_argument("--keys", type=int, default=20, help="keys of each kind a run (20)")
+    ap.add_argument("--starts", type=int, default=10, help="starts for each lap file (10)")
+    ap.add_argument("--no-peers", action="store_true")
+    a = ap.parse_args()
+    tikko = os.path.abspath(a.tikko)
+    if not os.access(tikko, os.X_OK):
+        sys.exit("whole.py: no program at %s (build first)" % tikko)
+
+    peers = {} if a.no_peers else {
+        "tty-clock -s": ["tty-clock", "-s"],
+        "100 Hz printf loop": [sys.executable, "-c", LOOP],
+    }
+    missing = {name for name, argv in peers.items() if shutil.which(argv[0]) is None}
+    log("tikko %s; %d x %d pty; %d runs of %g s; %s; load %s" %
+        (tikko, COLS, ROWS, a.repeat, a.seconds, platform.platform(),
+         " ".join(open("/proc/loadavg").read().split()[:3])))
+
+    work = tempfile.mkdtemp(prefix="tikko_whole_")
+    try:
+        runs, peer_runs = [], {name: [] for name in peers}
+        for k in range(a.repeat):
+            log("run %d: the watch" % (k + 1))
+            runs.append(run_watch(tikko, a.seconds, a.keys))
+            for name, argv in peers.items():
+                if name in missing:
+                    continue
+                log("run %d: %s" % (k + 1, name))
+                peer_runs[name].append(run_peer(argv, a.seconds, work))
+
+        starts = {}
+        for lines in (0, 100000, 1000000):
+            log("starts with %d laps" % lines)
+            lapfile = os.path.join(work, "laps_%d.dat" % lines)
+            if lines:
+                write_lap_file(lapfile, lines)
+            expected = expected_start(tikko, lapfile, work)
+            n = a.starts if lines < 1000000 else max(3, a.starts // 3)
+            run_start(tikko, lapfile, expected, work)          # warms the page cache
+            starts[lines] = [run_start(tikko, lapfile, expected, work) for _ in range(n)]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    unknown = set().union(*(r["unknown"] for r in runs),
+                          *(r["unknown"] for v in starts.values() for r in v))
+    if unknown:
+        log("note: the terminal model skipped %s" % ", ".join(sorted(unknown)))
+    bad = [r["exit"] for r in runs + [r for v in starts.values() for r in v] if r["exit"]]
+    if bad:
+        log("note: tikko ended with wait status %s" % bad)
+    log("load at the end %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
+
+    rows = []     # (measure, value, unit, target, met, peer figure)
+
+    def watch(state, key):
+        return med(r[state][key] for r in runs)
+
+    v = watch("running", "cpu")
+    rows.append(("CPU, watch running", v, "% of a core", "<= 1 %", v <= 1, "cpu"))
+    v = watch("running", "sched")
+    rows.append(("CPU, watch running (scheduler's count)", v, "% of a core", "<= 1 %",
+                 v is None or v <= 1, "sched"))
+    v = watch("running", "bps") / 1000
+    rows.append(("output, watch running", v, "KB/s", "<= 40 KB/s", v <= 40, "bps"))
+    v = watch("stopped", "cpu")
+    rows.append(("CPU, watch stopped", v, "% of a core", "<= 0.1 %", v <= 0.1, None))
+    v = watch("stopped", "sched")
+    rows.append(("CPU, watch stopped (scheduler's count)", v, "% of a core", "<= 0.1 %",
+                 v is None or v <= 0.1, None))
+    v = max(r["stopped"]["bytes"] for r in runs)
+    rows.append(("output, watch stopped", v, "bytes in %g s (most of %d runs)" %
+                 (a.seconds, len(runs)), "none", v == 0, None))
+    for key, what in (("space", "key to screen: Space (split), running"),
+                      ("f7_running", "key to screen: F7 (history), running"),
+                      ("f7_stopped", "key to screen: F7 (history), stopped")):
+        samples = [x for r in runs for x in r[key]]
+        missed = sum(x is None for x in samples)
+        v = med(samples)
+        unit = "ms, median of %d" % len(samples)
+        if missed:
+            unit += ", %d not seen" % missed
+        rows.append((what, v, unit, "<= 15 ms", v is not None and v <= 15 and not missed, None))
+    for lines, label in ((0, "no lap file"), (100000, "100,000 laps"),
+                         (1000000, "1,000,000 laps")):
+        v = med(r["start"] for r in starts[lines])
+        missed = sum(r["start"] is None for r in starts[lines])
+        unit = "ms, median of %d" % len(starts[lines])
+        if missed:
+            unit += ", %d never complete" % missed
+        target, ok = ("<= 100 ms", v is not None and v <= 100 and not missed) \
+            if lines == 100000 else ("", None)
+        rows.append(("start-up to the full frame, %s" % label, v, unit, target, ok, None))
+    for lines, label in ((100000, "100,000 laps"), (1000000, "1,000,000 laps")):
+        samples = [x for r in starts[lines] for x in r["history"]]
+        v = med(samples)
+        target, ok = ("<= 50 ms", v is not None and v <= 50) if lines == 100000 else ("", None)
+        rows.append(("history page (F7 until drawn), %s" % label, v,
+                     "ms, median of %d" % len(samples), target, ok, None))
+    for lines, label in ((0, "no lap file"), (100000, "100,000 laps"),
+                         (1000000, "1,000,000 laps")):
+        v = max(r["hwm"] for r in starts[lines]) / 1024
+        rows.append(("peak memory (VmHWM), %s" % label, v, "MB, most of %d" % len(starts[lines]),
+                     "<= 8 MB", v <= 8, None))
+
+    peer_med = {}
+    for name in peers:
+        rs = [r for r in peer_runs[name] if r]
+        peer_med[name] = {k: med(r[k] for r in rs) for k in ("cpu", "sched", "bps")} \
+            if rs else None
+
+    head = ["measure", "tikko", "unit", "target", "met"]
+    for name in peers:
+        head += [name, "tikko / peer"]
+    print("| " + " | ".join(head) + " |")
+    print("|" + "|".join("---" for _ in head) + "|")
+    for what, value, unit, target, ok, peer_key in rows:
+        cells = [what, fmt(value), unit, target, "" if ok is None else ("yes" if ok else "NO")]
+        for name in peers:
+            p = peer_med[name]
+            if peer_key is None:
+                cells += ["", ""]
+            elif p is None:
+                cells += ["not installed" if name in missing else "did not run", ""]
+            else:
+                pv = p[peer_key]
+                if pv is not None and peer_key == "bps":
+                    pv /= 1000
+                ratio = "%.2f" % (value / pv) if pv and value is not None else "-"
+                cells += [fmt(pv), ratio]
+        print("| " + " | ".join(cells) + " |")
+
+
+if __name__ == "__main__":
+    main()
