@@ -1,0 +1,83 @@
+// The lap export on any lap file and any file name: the rows are the laps the restore
+// finds, with the figures of their texts, and the JSON strings are well formed.
+#include <cctype>
+#include <fuzzer/FuzzedDataProvider.h>
+#include "fuzz/memfile.h"
+#include "timer/export.h"
+#include "timer/lapline.h"
+
+namespace {
+
+long TextHundredths(const std::string& t, size_t at) {
+    auto two = [&](size_t k) { return (t[at + k] == ' ' ? 0 : t[at + k] - '0') * 10 + (t[at + k + 1] - '0'); };
+    return ((two(0) * 60L + two(3)) * 60L + two(6)) * 100L + two(9);
+}
+
+// A JSON string literal: quotes around, no raw control characters, only the escapes
+// JSON has, and UTF-8 throughout.
+bool JsonStringOk(const std::string& s) {
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (size_t k = 1; k + 1 < s.size();) {
+        const unsigned char c = p[k];
+        if (c < 0x20 || c == '"') return false;
+        if (c == '\\') {
+            const unsigned char e = p[k + 1];
+            if (e == 'u') {
+                if (k + 6 > s.size() - 1) return false;
+                for (size_t h = k + 2; h < k + 6; ++h)
+                    if (!std::isxdigit(p[h])) return false;
+                k += 6;
+            } else if (e == '"' || e == '\\') {
+                k += 2;
+            } else {
+                return false;
+            }
+            continue;
+        }
+        size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                   : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (len == 0 || k + len > s.size() - 1) return false;
+        for (size_t m = 1; m < len; ++m)
+            if ((p[k + m] & 0xC0) != 0x80) return false;
+        if ((c == 0xE0 && p[k + 1] < 0xA0) || (c == 0xED && p[k + 1] > 0x9F) ||
+            (c == 0xF0 && p[k + 1] < 0x90) || (c == 0xF4 && p[k + 1] > 0x8F))
+            return false;
+        k += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemFile file;
+    FuzzedDataProvider in(data, size);
+    const std::string name = in.ConsumeRandomLengthString(64);
+    const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
+    file.Put(bytes.data(), bytes.size());
+
+    std::vector<LapRow> rows;
+    FUZZ_CHECK(ReadLapRows(file.path.c_str(), &rows));
+    std::vector<std::string> laps;
+    for (const std::string& p : TextPieces(bytes.data(), bytes.size(), LapReadLimit))
+        if (LapLineOk(p.c_str())) laps.push_back(p);
+    FUZZ_CHECK(rows.size() == laps.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        FUZZ_CHECK(rows[k].lap == (int)k + 1);
+        FUZZ_CHECK(rows[k].lapHund == TextHundredths(laps[k], 0));
+        FUZZ_CHECK(rows[k].totalHund == TextHundredths(laps[k], 12));
+        FUZZ_CHECK(rows[k].totalHund < 24L * 360000);
+    }
+
+    const std::string csv = FormatCsv(rows);
+    size_t lines = 0;
+    for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2))
+        lines++;
+    FUZZ_CHECK(lines == rows.size() + 1);
+
+    const std::string quoted = JsonString(name);
+    FUZZ_CHECK(JsonStringOk(quoted));
+    FUZZ_CHECK(FormatJson(name, rows).find("\"file\": " + quoted + ",") != std::string::npos);
+    return 0;
+}
