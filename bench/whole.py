@@ -184,7 +184,7 @@ def run_watch(tikko, seconds, nkeys):
             space.append(s.send(SPACE))
             time.sleep(0.25)
         f7_running = []
-        for _ in range(nkeys // 2):
+        for _ in range(nkeys):
             for _ in range(2):
                 f7_running.append(s.send(F7))
                 time.sleep(0.3)
@@ -192,7 +192,7 @@ def run_watch(tikko, seconds, nkeys):
         time.sleep(1.0)
         r["stopped"] = measure(s, seconds)
         f7_stopped = []
-        for _ in range(nkeys // 2):
+        for _ in range(nkeys):
             for _ in range(2):
                 f7_stopped.append(s.send(F7))
                 time.sleep(0.3)
@@ -202,8 +202,10 @@ def run_watch(tikko, seconds, nkeys):
         keys = space + f7_running + [stop] + f7_stopped
         lat = dict(zip(keys, latencies(keys, effects)))
         r["space"] = [lat[t] for t in space]
-        r["f7_running"] = [lat[t] for t in f7_running]
-        r["f7_stopped"] = [lat[t] for t in f7_stopped]
+        # The F7 that opens the window: the one that closes it follows a time without
+        # frames, which no frame limit holds back.
+        r["f7_running"] = [lat[t] for t in f7_running[0::2]]
+        r["f7_stopped"] = [lat[t] for t in f7_stopped[0::2]]
         return r
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -346,8 +348,8 @@ def main():
     rows.append(("output, watch stopped", v, "bytes in %g s (most of %d runs)" %
                  (a.seconds, len(runs)), "none", v == 0, None))
     for key, what in (("space", "key to screen: Space (split), running"),
-                      ("f7_running", "key to screen: F7 (history), running"),
-                      ("f7_stopped", "key to screen: F7 (history), stopped")):
+                      ("f7_running", "key to screen: F7 (history opens), running"),
+                      ("f7_stopped", "key to screen: F7 (history opens), stopped")):
         samples = [x for r in runs for x in r[key]]
         missed = sum(x is None for x in samples)
         v = med(samples)
