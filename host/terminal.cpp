@@ -56,6 +56,9 @@ unsigned long VersionShown = 0;
 bool NeedFull = true;
 bool FramePending = false;
 long long LastFrameUs = -FrameUs;
+// A key came since the last frame: what it changes goes out at once, the frame limit is
+// for the running watch.
+bool KeyCame = false;
 
 TermKeyDecoder Decoder;
 long long LastInputUs = 0;
@@ -281,6 +284,7 @@ void DrawFrame() {
     VersionShown = ScreenVersion;
     NeedFull = false;
     FramePending = false;
+    KeyCame = false;
     LastFrameUs = ClockElapsedUs();
 }
 
@@ -304,6 +308,7 @@ bool PushKeys(const std::vector<unsigned short>& keys) {
         if (k == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
         else KeyPush(k);
     }
+    if (!keys.empty()) KeyCame = true;
     return !keys.empty();
 }
 
@@ -393,7 +398,7 @@ struct TerminalFrontend : Frontend {
             FramePending = false;
             return;
         }
-        if (!NeedFull && ClockElapsedUs() - LastFrameUs < FrameUs) {
+        if (!NeedFull && !KeyCame && ClockElapsedUs() - LastFrameUs < FrameUs) {
             FramePending = true;
             return;
         }
