@@ -31,6 +31,7 @@ How each figure is taken:
 import argparse
 import os
 import platform
+import random
 import shutil
 import statistics
 import subprocess
@@ -169,7 +170,13 @@ def write_lap_file(path, lines):
 # ---------------------------------------------------------------------------------------
 # The runs.
 
-def run_watch(tikko, seconds, nkeys):
+def pause(s_min, s_max, rng):
+    # Keys at spacings that are no multiple of the 20 ms frame: a fixed spacing would land
+    # every key at the same place between two frames.
+    time.sleep(rng.uniform(s_min, s_max))
+
+
+def run_watch(tikko, seconds, nkeys, rng):
     """One session: running, keys while running, stopped, keys while stopped."""
     work = tempfile.mkdtemp(prefix="tikko_whole_")
     try:
@@ -182,12 +189,12 @@ def run_watch(tikko, seconds, nkeys):
         space = []
         for _ in range(nkeys):
             space.append(s.send(SPACE))
-            time.sleep(0.25)
+            pause(0.2, 0.3, rng)
         f7_running = []
         for _ in range(nkeys):
             for _ in range(2):
                 f7_running.append(s.send(F7))
-                time.sleep(0.3)
+                pause(0.25, 0.35, rng)
         stop = s.send(ENTER)
         time.sleep(1.0)
         r["stopped"] = measure(s, seconds)
@@ -195,7 +202,7 @@ def run_watch(tikko, seconds, nkeys):
         for _ in range(nkeys):
             for _ in range(2):
                 f7_stopped.append(s.send(F7))
-                time.sleep(0.3)
+                pause(0.25, 0.35, rng)
         r["exit"] = s.finish(F10)
 
         effects, r["unknown"] = effect_times(s, running_cells())
@@ -293,12 +300,13 @@ def main():
         (tikko, COLS, ROWS, a.repeat, a.seconds, platform.platform(),
          " ".join(open("/proc/loadavg").read().split()[:3])))
 
+    rng = random.Random(1)
     work = tempfile.mkdtemp(prefix="tikko_whole_")
     try:
         runs, peer_runs = [], {name: [] for name in peers}
         for k in range(a.repeat):
             log("run %d: the watch" % (k + 1))
-            runs.append(run_watch(tikko, a.seconds, a.keys))
+            runs.append(run_watch(tikko, a.seconds, a.keys, rng))
             for name, argv in peers.items():
                 if name in missing:
                     continue
