@@ -260,6 +260,11 @@ def run_peer(argv, seconds, work):
 # ---------------------------------------------------------------------------------------
 # The table.
 
+def brief(m):
+    return "CPU %.3f %% (scheduler %s %%), %.0f bytes/s" % (
+        m["cpu"], "-" if m["sched"] is None else "%.3f" % m["sched"], m["bps"])
+
+
 def med(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -307,11 +312,15 @@ def main():
         for k in range(a.repeat):
             log("run %d: the watch" % (k + 1))
             runs.append(run_watch(tikko, a.seconds, a.keys, rng))
+            log("  running %s, stopped %s" % (brief(runs[-1]["running"]),
+                                             brief(runs[-1]["stopped"])))
             for name, argv in peers.items():
                 if name in missing:
                     continue
                 log("run %d: %s" % (k + 1, name))
                 peer_runs[name].append(run_peer(argv, a.seconds, work))
+                if peer_runs[name][-1]:
+                    log("  %s" % brief(peer_runs[name][-1]))
 
         starts = {}
         for lines in (0, 100000, 1000000):
