@@ -8,35 +8,19 @@
 #include <vector>
 
 #include "host/braille.h"
-#include "host/frontend.h"
+#include "bench/benchscreen.h"
 #include "host/screen.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
 namespace {
 
-struct QuietFrontend : Frontend {
-    bool Open() override { return true; }
-    void Close() override {}
-    void Present() override {}
-    void Wait(long long) override {}
-    void Sound(unsigned) override {}
-    void NoSound() override {}
-};
-
-QuietFrontend quiet;
-
 // The main screen with a running watch in its second lap.
 void MainScreen() {
     static bool done = false;
     if (done) return;
     done = true;
-    SetFrontend(&quiet);
-    win = 0;
-    filnam = "/nonexistent/TIKKO.DAT";
-    InitWatch();
-    ResetWatch();
-    ReadWatch();
+    StartScreen();
     t0 = lap = now = {12, 9, 0, 0};
     lap2 = {30, 0, 0, 0};
     laps = 2;

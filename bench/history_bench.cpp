@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/benchscreen.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
@@ -19,16 +20,7 @@ const std::string& LapFile(long lines) {
     if (it != files.end()) return it->second;
     const std::string path = "/tmp/tikko_history_bench_" + std::to_string(getpid()) + "_" +
                              std::to_string(lines) + ".dat";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    long total = 0;
-    for (long k = 1; k <= lines; k++) {
-        const long lap = 100 + k % 5000;
-        total = (total + lap) % 8640000;
-        std::fprintf(f, "%2ld:%02ld:%02ld.%02ld %2ld:%02ld:%02ld.%02ld\r\n", lap / 360000,
-                     lap / 6000 % 60, lap / 100 % 60, lap % 100, total / 360000,
-                     total / 6000 % 60, total / 100 % 60, total % 100);
-    }
-    std::fclose(f);
+    WriteLapFile(path, lines);
     static struct Cleanup {
         ~Cleanup() {
             for (const auto& [n, p] : files) std::remove(p.c_str());

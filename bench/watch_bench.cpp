@@ -7,36 +7,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/frontend.h"
+#include "bench/benchscreen.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
 namespace {
-
-// Takes the graphics set-up, shows nothing.
-struct QuietFrontend : Frontend {
-    bool Open() override { return true; }
-    void Close() override {}
-    void Present() override {}
-    void Wait(long long) override {}
-    void Sound(unsigned) override {}
-    void NoSound() override {}
-};
-
-QuietFrontend quiet;
-
-// The main screen as the program starts with no lap file.
-void MainScreen() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    SetFrontend(&quiet);
-    win = 0;
-    filnam = "/nonexistent/TIKKO.DAT";
-    InitWatch();
-    ResetWatch();
-    ReadWatch();
-}
 
 void NextHundredth(struct time* t) {
     if (++t->ti_hund < 100) return;
@@ -54,7 +29,7 @@ std::string TempName(const char* dir, const char* what) {
 
 // "Total Time" over itself, in opaque cells: what each running field costs.
 void BM_TextOutTime(benchmark::State& state) {
-    MainScreen();
+    StartScreen();
     SetColor(KIT_INK);
     const char* texts[2] = {" 1:23:45.67", " 1:23:45.68"};
     unsigned k = 0;
@@ -64,7 +39,7 @@ void BM_TextOutTime(benchmark::State& state) {
 // One pass of the main loop while the watch runs: total, lap and countdown, one hundredth
 // later each time, as at 100 passes a second.
 void BM_RunningPass(benchmark::State& state) {
-    MainScreen();
+    StartScreen();
     SetColor(KIT_INK);
     struct time start = {12, 9, 0, 0};   // 9:12:00.00
     t0 = lap = now = start;
@@ -86,7 +61,7 @@ void BM_RunningPass(benchmark::State& state) {
 // lap file, which is on the disk before the split returns. Argument 0 puts the lap file in
 // /tmp, 1 in /dev/shm (memory), which shows what the disk's sync costs.
 void BM_SplitWatch(benchmark::State& state) {
-    MainScreen();
+    StartScreen();
     const char* dir = state.range(0) ? "/dev/shm" : "/tmp";
     if (access(dir, W_OK) != 0) {
         state.SkipWithError("no writable directory for the lap file");
@@ -110,22 +85,13 @@ void BM_SplitWatch(benchmark::State& state) {
 // A lap file of `lines` laps.
 std::string LapFile(long lines) {
     const std::string path = TempName("/tmp", ("read_" + std::to_string(lines)).c_str());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    long total = 0;
-    for (long k = 1; k <= lines; k++) {
-        const long lap = 100 + k % 5000;
-        total = (total + lap) % 8640000;
-        std::fprintf(f, "%2ld:%02ld:%02ld.%02ld %2ld:%02ld:%02ld.%02ld\r\n", lap / 360000,
-                     lap / 6000 % 60, lap / 100 % 60, lap % 100, total / 360000,
-                     total / 6000 % 60, total / 100 % 60, total % 100);
-    }
-    std::fclose(f);
+    WriteLapFile(path, lines);
     return path;
 }
 
 // Start-up's restore: every line read and checked, the last six laps shown.
 void BM_ReadWatch(benchmark::State& state) {
-    MainScreen();
+    StartScreen();
     const long lines = state.range(0);
     filnam = LapFile(lines);
     for (auto _ : state) {
