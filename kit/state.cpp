@@ -22,18 +22,3 @@ void SelectFont(int Size) {
 }
 
 void SetMask(const unsigned char* Mask) { std::memcpy(KitState.sh_mask, Mask, 8); }
-
-void SaveState(SAVEDSTATE* pState) {
-    if (pState != &KitState) *pState = KitState;
-}
-
-void RestoreState(const SAVEDSTATE* pState) {
-    // Copy first: pState may be KitState itself, which the setters overwrite.
-    const SAVEDSTATE s = *pState;
-    SetPos(s.sh_xpos, s.sh_ypos);
-    SelectFont(s.sh_font);
-    SetLineType(s.sh_Ltype);
-    SetColor(s.sh_color);
-    SetMask(s.sh_mask);
-    SetRule(s.sh_rule);
-}
