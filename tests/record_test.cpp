@@ -11,18 +11,6 @@
 
 namespace {
 
-time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
-    struct tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
 // Keys read at these clock readings (microseconds since the clock started). The record
 // opens 4321 us after the start, inside the start's hundredth, one hundredth before
 // midnight; hundredths count from that one.

@@ -24,6 +24,19 @@
 #include "host/stop.h"
 #include "kit/kit.h"
 
+// The epoch time of a local date and time, as a script's clock line names it.
+inline time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
+    struct tm tm = {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
 struct KeyRead {
     long long hund;   // hundredths since the start when the key was read
     unsigned short key;
