@@ -45,8 +45,6 @@ void ClockStartVirtual(time_t start, int hund) {
     Started = true;
 }
 
-bool ClockIsVirtual() { return Virtual; }
-
 void ClockAdvanceVirtual(long long us) {
     if (us > 0) VirtualUs += us;
 }

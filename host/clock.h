@@ -17,7 +17,6 @@ void gettime(struct time* t);
 void ClockStartReal();
 // Starts the virtual clock at this local date and time (epoch seconds, hundredths).
 void ClockStartVirtual(time_t start, int hund);
-bool ClockIsVirtual();
 void ClockAdvanceVirtual(long long us);
 
 // Microseconds since the clock started.

@@ -198,11 +198,6 @@ int dfclose(DFILE* f) {
     return r;
 }
 
-int dunlink(const char* name) {
-    const std::string path = DosPath(name);
-    return unlink(path.c_str());
-}
-
 int drename(const char* from, const char* to) {
     const std::string a = DosPath(from), b = DosPath(to);
     return rename(a.c_str(), b.c_str());

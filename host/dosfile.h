@@ -18,7 +18,6 @@ int dfputs(const char* s, DFILE* f);
 // (a short write is cut back), and on disk before dfclose returns. Non-zero on failure.
 int dfclose(DFILE* f);
 
-int dunlink(const char* name);
 int drename(const char* from, const char* to);
 // True when the name is an existing regular file.
 bool disregular(const char* name);

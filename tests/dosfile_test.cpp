@@ -152,15 +152,15 @@ TEST(DosFile, DriveLetterNamesMapToDirectories) {
     unsetenv("TIKKO_DRIVE_D");
 }
 
-TEST(DosFile, RenameAndUnlinkUseTheMappedNames) {
+TEST(DosFile, RenameUsesTheMappedNames) {
     const std::string d = TempDir();
     setenv("TIKKO_DRIVE_E", d.c_str(), 1);
     Spit(d + "/A.DAT", "x");
     EXPECT_TRUE(disregular("E:\\A.DAT"));
     EXPECT_EQ(drename("E:\\A.DAT", "E:\\A.DAT.bak"), 0);
     EXPECT_EQ(Slurp(d + "/A.DAT.bak"), "x");
-    EXPECT_EQ(dunlink("E:\\A.DAT.bak"), 0);
-    EXPECT_FALSE(disregular("E:\\A.DAT.bak"));
+    EXPECT_FALSE(disregular("E:\\A.DAT"));
+    EXPECT_TRUE(disregular("E:\\A.DAT.bak"));
     unsetenv("TIKKO_DRIVE_E");
 }
 
