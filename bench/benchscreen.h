@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/frontend.h"
+#include "machine/frontend.h"
 #include "timer/tikko.h"
 
 struct QuietFrontend : Frontend {

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "host/braille.h"
+#include "frontends/terminal/braille.h"
 #include "bench/benchscreen.h"
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 

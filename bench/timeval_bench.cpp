@@ -2,7 +2,7 @@
 //   build-*/bench/timeval_bench
 #include <benchmark/benchmark.h>
 
-#include "host/clock.h"
+#include "machine/clock.h"
 #include "timer/timeval.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include "fuzz/memfile.h"
 #include "higraph/showkeys.h"
-#include "host/keynames.h"
-#include "host/screen.h"
+#include "machine/keynames.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "timer/lapline.h"
 #include "timer/tikko.h"

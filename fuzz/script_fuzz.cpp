@@ -2,8 +2,8 @@
 // carry out, and a script it refuses gets a message with its line.
 #include <cctype>
 #include "fuzz/memfile.h"
-#include "host/keynames.h"
-#include "host/script.h"
+#include "machine/keynames.h"
+#include "frontends/script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

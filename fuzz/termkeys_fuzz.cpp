@@ -2,7 +2,7 @@
 // are the same, none is the empty word, and a quiet input leaves nothing pending.
 #include <fuzzer/FuzzedDataProvider.h>
 #include "fuzz/memfile.h"
-#include "host/termkeys.h"
+#include "frontends/terminal/termkeys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "higraph/showtop.h"
-#include "host/clock.h"
-#include "host/dosfile.h"
+#include "machine/clock.h"
+#include "machine/dosfile.h"
 
 TIMESETUP TimeSetup = {DefaultDateFmt, 0, DefaultTimeFmt};
 const char* pSetupFileName = "C:\\_DAT\\SETUP.ENV";

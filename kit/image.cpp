@@ -1,7 +1,7 @@
 // Screen images: a 16-bit little-endian header, then rows of whole bytes, high bit leftmost.
 #include "kit/kit.h"
 #include "kit/plot.h"
-#include "host/screen.h"
+#include "machine/screen.h"
 
 static unsigned short Word(const unsigned char* p) { return (unsigned short)(p[0] | p[1] << 8); }
 

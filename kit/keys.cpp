@@ -1,7 +1,8 @@
 #include "kit/kit.h"
-#include "host/idle.h"
-#include "host/keybuf.h"
-#include "host/record.h"
+#include "machine/idle.h"
+#include "machine/keybuf.h"
+
+KITKEYFN pKitKeyRead = nullptr;
 
 int KeyWaiting() {
     return KeyAvailable() ? 1 : 0;
@@ -10,7 +11,7 @@ int KeyWaiting() {
 unsigned short GetKey() {
     WaitForKey();
     const unsigned short w = KeyPop();
-    if (w) RecordKey(w);
+    if (w && pKitKeyRead) pKitKeyRead(w);
     RestoreState(&KitState);
     return w;
 }

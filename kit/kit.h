@@ -73,6 +73,10 @@ void KitDeInit(int Text);
 // Keyboard: BIOS key words, scan code high, character low.
 unsigned short GetKey();
 int KeyWaiting();
+// Called with every key GetKey hands out, when set; the program's wiring sets it to record
+// keys, so that the kit knows nothing of recording.
+typedef void (*KITKEYFN)(unsigned short Key);
+extern KITKEYFN pKitKeyRead;
 
 // Memory.
 typedef int (*KITMEMFAIL)(size_t size);

@@ -1,5 +1,5 @@
 #include "kit/plot.h"
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 
 void PlotByte(int y, int xbyte, unsigned char mask, unsigned char ink, int rule) {

@@ -5,8 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include "kit/kit.h"
-#include "host/frontend.h"
-#include "host/screen.h"
+#include "machine/frontend.h"
+#include "machine/screen.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include "kit/font.h"
 #include "kit/kit.h"
 #include "kit/plot.h"
-#include "host/screen.h"
+#include "machine/screen.h"
 
 TEXTOUTFN TextOut = TextOut0;
 TEXTEXTFN TextExt = TextExt0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "tests/winscreen.h"
 #include "timer/about.h"

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "host/braille.h"
-#include "host/screen.h"
+#include "frontends/terminal/braille.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/braille.h"
-#include "host/screen.h"
+#include "frontends/terminal/braille.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "host/dosfile.h"
+#include "machine/dosfile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
-#include "host/keynames.h"
-#include "host/screen.h"
+#include "machine/keynames.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "tests/winscreen.h"
 #include "timer/tikko.h"

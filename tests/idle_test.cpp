@@ -2,11 +2,11 @@
 // still for a whole hundredth, and at once back when a key or a stop arrives.
 #include <gtest/gtest.h>
 #include <vector>
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/idle.h"
-#include "host/keybuf.h"
-#include "host/screen.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/idle.h"
+#include "machine/keybuf.h"
+#include "machine/screen.h"
 
 namespace {
 

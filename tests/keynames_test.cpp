@@ -1,4 +1,4 @@
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 #include <gtest/gtest.h>
 

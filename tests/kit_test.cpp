@@ -1,7 +1,7 @@
 // The kit's drawing rules, state bracket, images and clipping, checked pixel by pixel.
 #include <gtest/gtest.h>
 #include <cstring>
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/font.h"
 #include "kit/kit.h"
 

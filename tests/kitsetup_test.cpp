@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/screen.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "tests/winscreen.h"
 #include "win/kitwin.h"

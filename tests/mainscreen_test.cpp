@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "higraph/showtop.h"
-#include "host/clock.h"
-#include "host/frontend.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
 #include "kit/kit.h"
 #include "screen_model.h"
 #include "timer/tikko.h"

@@ -1,12 +1,13 @@
-#include "host/record.h"
+#include "timer/record.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 
-#include "host/clock.h"
-#include "host/keynames.h"
+#include "machine/clock.h"
+#include "kit/kit.h"
+#include "machine/keynames.h"
 #include "script_driver.h"
 
 namespace {
@@ -70,7 +71,9 @@ TEST(Record, ReplayReadsEveryKeyInItsHundredth) {
     const Script& s = LoadedScript();
     ClockStartVirtual(s.start, s.start_hund);
     RecordOpen(dir.File("again.txt").c_str());
+    pKitKeyRead = RecordKey;
     ScriptRun run = DriveLoadedScript();
+    pKitKeyRead = nullptr;
     RecordClose();
 
     std::vector<KeyRead> want;

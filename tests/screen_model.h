@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/font.h"
 
 struct ScreenModel {

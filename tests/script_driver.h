@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/idle.h"
-#include "host/keybuf.h"
-#include "host/script.h"
-#include "host/stop.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/idle.h"
+#include "machine/keybuf.h"
+#include "frontends/script/script.h"
+#include "machine/stop.h"
 #include "kit/kit.h"
 
 // The epoch time of a local date and time, as a script's clock line names it.

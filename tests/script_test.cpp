@@ -1,13 +1,13 @@
-#include "host/script.h"
+#include "frontends/script/script.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/screen.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/screen.h"
 #include "script_driver.h"
 
 namespace {

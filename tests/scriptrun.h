@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/font.h"
 #include "kit/kit.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program does not load SDL2 when it starts: the library and the fifty it pulls in come
 # only when a window opens. An SDL call in the window front end that has no forwarder in
-# host/sdl_lazy.cpp links the library directly again, and this test says which.
+# frontends/window/sdl_lazy.cpp links the library directly again, and this test says which.
 # usage: sdl_lazy_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$1

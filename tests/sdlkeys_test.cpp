@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 #ifdef TIKKO_HAVE_SDL
 #include <SDL.h>
 
-#include "host/sdlkeys.h"
+#include "frontends/window/sdlkeys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "higraph/showtopt.h"
-#include "host/clock.h"
+#include "machine/clock.h"
 #include "kit/kit.h"
 #include "screen_model.h"
 

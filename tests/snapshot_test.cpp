@@ -1,6 +1,6 @@
 // A small drawing program under the script runner: what it draws comes out of `snap` as
 // a PNG and a PBM that open and hold the screen pixel for pixel, ink black.
-#include "host/snapshot.h"
+#include "frontends/script/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 #include "script_driver.h"
 

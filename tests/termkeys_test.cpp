@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/keynames.h"
-#include "host/termkeys.h"
+#include "machine/keynames.h"
+#include "frontends/terminal/termkeys.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <set>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/keynames.h"
-#include "host/screen.h"
-#include "host/stop.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "machine/keynames.h"
+#include "machine/screen.h"
+#include "machine/stop.h"
 
 namespace {
 

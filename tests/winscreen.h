@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 
 using Screen = std::vector<unsigned char>;

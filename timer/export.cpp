@@ -5,7 +5,7 @@
 #include "timer/export.h"
 #include "timer/lapline.h"
 #include "timer/timeval.h"
-#include "host/dosfile.h"
+#include "machine/dosfile.h"
 
 static long Hundredths(const char* text) {
     struct time t;

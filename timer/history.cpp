@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "higraph/showkeys.h"
-#include "host/keynames.h"
+#include "machine/keynames.h"
 #include "kit/kit.h"
 #include "timer/lapline.h"
 #include "timer/tikko.h"

@@ -3,9 +3,9 @@
 #include "kit/kit.h"
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
-#include "host/cmdline.h"
-#include "host/idle.h"
-#include "host/stop.h"
+#include "timer/cmdline.h"
+#include "machine/idle.h"
+#include "machine/stop.h"
 #include "timer/export.h"
 #include "win/kitwin.h"
 

@@ -1,8 +1,8 @@
 // The stopwatch: watch state and the operations of module tikko.
 #pragma once
 #include <string>
-#include "host/clock.h"
-#include "host/dosfile.h"
+#include "machine/clock.h"
+#include "machine/dosfile.h"
 #include "win/kitwin.h"
 
 // The module's state lives in namespace tikko: short names such as `beep` and `i` would

@@ -1,6 +1,6 @@
 // Time values: times of day to the hundredth and spans between them, modulo one day.
 #pragma once
-#include "host/clock.h"
+#include "machine/clock.h"
 
 void ClearTime(struct time* x0);
 void CopyTime(const struct time* x0, struct time* x1);

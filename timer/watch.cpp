@@ -4,7 +4,7 @@
 #include "timer/tikko.h"
 #include "timer/timeval.h"
 #include "kit/kit.h"
-#include "host/speaker.h"
+#include "machine/speaker.h"
 
 namespace tikko {
 struct time t0, t1, t2, t3, lap, lap2, now;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 #include "kit/kit.h"
 
 const unsigned char ShadowMask[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};

@@ -1,5 +1,5 @@
 // The key table shared by the script language, --record and every front end.
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 #include <cstdio>
 

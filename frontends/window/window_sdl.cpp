@@ -13,12 +13,12 @@
 #include <cstring>
 #include <thread>
 
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/screen.h"
-#include "host/sdlkeys.h"
-#include "host/stop.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "machine/screen.h"
+#include "frontends/window/sdlkeys.h"
+#include "machine/stop.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include <cstring>
-#include "host/screen.h"
+#include "machine/screen.h"
 
 unsigned char ScreenMem[ScreenHeight * ScreenStride];
 unsigned long ScreenVersion = 0;

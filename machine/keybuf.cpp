@@ -1,5 +1,5 @@
 #include <deque>
-#include "host/keybuf.h"
+#include "machine/keybuf.h"
 
 static std::deque<unsigned short> Keys;
 

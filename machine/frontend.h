@@ -19,7 +19,11 @@ struct Frontend {
 void SetFrontend(Frontend* fe);
 Frontend* CurrentFrontend();
 
-// Front ends the command line can choose; each file builds one.
+// The front ends the program's wiring can choose from. Each is defined in its own folder
+// under frontends/; only the wiring beside main() calls these.
 Frontend* MakeTerminalFrontend();
 Frontend* MakeWindowFrontend();   // null when built without window support
 Frontend* MakeScriptFrontend();   // runs the script loaded by ScriptLoad
+// Loads the script FILE (exits with code 2 when it is wrong), starts the virtual clock at
+// the script's start and returns the script front end.
+Frontend* LoadScriptFrontend(const char* file);

@@ -1,6 +1,6 @@
-#include "host/braille.h"
+#include "frontends/terminal/braille.h"
 
-#include "host/screen.h"
+#include "machine/screen.h"
 
 namespace {
 

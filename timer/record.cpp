@@ -1,5 +1,5 @@
 // --record: writes the keys as they are read, with the time between them, as a script.
-#include "host/record.h"
+#include "timer/record.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/clock.h"
-#include "host/keynames.h"
+#include "machine/clock.h"
+#include "machine/keynames.h"
 
 namespace {
 

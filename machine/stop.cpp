@@ -2,7 +2,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
-#include "host/stop.h"
+#include "machine/stop.h"
 
 static volatile sig_atomic_t SignalStop = 0;
 static int Requested = STOP_NONE;

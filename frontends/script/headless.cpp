@@ -2,12 +2,12 @@
 // speaker is a line on standard output.
 #include <cstdio>
 
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/script.h"
-#include "host/snapshot.h"
-#include "host/stop.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "frontends/script/script.h"
+#include "frontends/script/snapshot.h"
+#include "machine/stop.h"
 
 namespace {
 
@@ -89,4 +89,11 @@ Frontend* MakeScriptFrontend() {
     NextCommand = 0;
     WaitUntilHund = -1;
     return &TheScriptFrontend;
+}
+
+Frontend* LoadScriptFrontend(const char* file) {
+    ScriptLoad(file);
+    const Script& s = LoadedScript();
+    ClockStartVirtual(s.start, s.start_hund);
+    return MakeScriptFrontend();
 }

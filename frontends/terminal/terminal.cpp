@@ -19,13 +19,13 @@
 
 #include <ncursesw/curses.h>
 
-#include "host/braille.h"
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/screen.h"
-#include "host/stop.h"
-#include "host/termkeys.h"
+#include "frontends/terminal/braille.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "machine/screen.h"
+#include "machine/stop.h"
+#include "frontends/terminal/termkeys.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // during a run changes no measured span.
 #include <cerrno>
 #include <ctime>
-#include "host/clock.h"
-#include "host/frontend.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
 
 static constexpr long long Day = 24LL * 3600 * 1000000;
 

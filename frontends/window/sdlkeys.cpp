@@ -1,10 +1,10 @@
 // Key presses of an SDL window as BIOS key words.
 #ifdef TIKKO_HAVE_SDL
-#include "host/sdlkeys.h"
+#include "frontends/window/sdlkeys.h"
 
 #include <SDL.h>
 
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The script language of the headless front end: clock, wait, key and snap.
-#include "host/script.h"
+#include "frontends/script/script.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 namespace {
 

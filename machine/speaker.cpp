@@ -1,5 +1,5 @@
-#include "host/speaker.h"
-#include "host/frontend.h"
+#include "machine/speaker.h"
+#include "machine/frontend.h"
 
 void sound(unsigned hz) {
     if (Frontend* fe = CurrentFrontend()) fe->Sound(hz);

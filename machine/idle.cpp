@@ -1,12 +1,12 @@
 // The main loop's idle: show the screen, then sleep until the next hundredth. When nothing
 // was drawn since the last idle, nothing can change on screen until a key arrives, so it
 // sleeps longer; a key still wakes it at once.
-#include "host/idle.h"
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/keybuf.h"
-#include "host/screen.h"
-#include "host/stop.h"
+#include "machine/idle.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "machine/keybuf.h"
+#include "machine/screen.h"
+#include "machine/stop.h"
 
 static constexpr long long Hundredth = 10000;
 static constexpr long long QuietWait = 500000;

@@ -1,4 +1,4 @@
 // Built when no SDL2 was found: there is no window, and the command line says so.
-#include "host/frontend.h"
+#include "machine/frontend.h"
 
 Frontend* MakeWindowFrontend() { return nullptr; }

@@ -1,12 +1,12 @@
 // Writes the screen memory as a picture: ink black on white, 640 x 200.
-#include "host/snapshot.h"
+#include "frontends/script/snapshot.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "host/screen.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "host/dosfile.h"
+#include "machine/dosfile.h"
 
 struct DFILE {
     int fd = -1;

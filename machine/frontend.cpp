@@ -1,4 +1,4 @@
-#include "host/frontend.h"
+#include "machine/frontend.h"
 
 static Frontend* Current = nullptr;
 

@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include "host/cmdline.h"
-#include "host/clock.h"
-#include "host/frontend.h"
-#include "host/record.h"
-#include "host/script.h"
-#include "host/stop.h"
+#include "timer/cmdline.h"
+#include "machine/clock.h"
+#include "machine/frontend.h"
+#include "timer/record.h"
+#include "kit/kit.h"
+#include "machine/stop.h"
 
 Options HostOptions;
 
@@ -96,13 +96,9 @@ void HostArgs(int* argc, char*** argv) {
 
     Frontend* fe = nullptr;
     switch (HostOptions.frontend) {
-    case FE_SCRIPT: {
-        ScriptLoad(HostOptions.script);
-        const Script& s = LoadedScript();
-        ClockStartVirtual(s.start, s.start_hund);
-        fe = MakeScriptFrontend();
+    case FE_SCRIPT:
+        fe = LoadScriptFrontend(HostOptions.script);
         break;
-    }
     case FE_WINDOW:
         ClockStartReal();
         fe = MakeWindowFrontend();
@@ -118,5 +114,8 @@ void HostArgs(int* argc, char*** argv) {
     }
     SetFrontend(fe);
     StopInstallSignals();
-    if (HostOptions.record) RecordOpen(HostOptions.record);
+    if (HostOptions.record) {
+        RecordOpen(HostOptions.record);
+        pKitKeyRead = RecordKey;
+    }
 }

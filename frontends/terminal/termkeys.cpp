@@ -1,6 +1,6 @@
-#include "host/termkeys.h"
+#include "frontends/terminal/termkeys.h"
 
-#include "host/keynames.h"
+#include "machine/keynames.h"
 
 namespace {
 
