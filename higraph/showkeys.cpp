@@ -14,8 +14,7 @@ constexpr int MaxLabel = 7;
 }  // namespace
 
 void ShowFKeys(const char* const* pKeys) {
-    if (KitStateSaved++ == 0) SaveState(&KitState);
-
+    KitStateBracket bracket;
     SetColor(1);
     short PosX = 31;
     for (int i = 0; i < 10; i++) {
@@ -32,6 +31,4 @@ void ShowFKeys(const char* const* pKeys) {
         }
         PosX += (i % 4 == 3) ? 64 : 60;
     }
-
-    if (--KitStateSaved == 0) RestoreState(&KitState);
 }

@@ -7,8 +7,7 @@
 #include "kit/kit.h"
 
 void ShowTopLine(const char* pTitle, const char* pTime) {
-    if (KitStateSaved++ == 0) SaveState(&KitState);
-
+    KitStateBracket bracket;
     SetColor(1);
     SetRule(0);
     Rectangle(0, 0, 639, 9, 1);
@@ -23,6 +22,4 @@ void ShowTopLine(const char* pTitle, const char* pTime) {
     WriteText(x, 1, pTitle);
     // The last character ends at column 637; 638 and 639 stay dark.
     if (pTime) WriteText(static_cast<short>(638 - 8 * std::strlen(pTime)), 1, pTime);
-
-    if (--KitStateSaved == 0) RestoreState(&KitState);
 }

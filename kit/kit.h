@@ -64,8 +64,22 @@ void PutImg(int x, int y, int Rule, const void* Bitmap);
 void SaveState(SAVEDSTATE* pState);
 void RestoreState(const SAVEDSTATE* pState);
 
+// The drawing bracket of the composite calls (TextOut, OpenWin, ShowFKeys, ShowTopLine),
+// for the length of a scope: the outermost one saves KitState on entry and applies it
+// again on exit, nested ones only count. It does not give the caller's colour, rule or
+// font back: whatever the bracketed drawing set last stays in force.
+struct KitStateBracket {
+    KitStateBracket() {
+        if (KitStateSaved++ == 0) SaveState(&KitState);
+    }
+    ~KitStateBracket() {
+        if (--KitStateSaved == 0) RestoreState(&KitState);
+    }
+    KitStateBracket(const KitStateBracket&) = delete;
+    KitStateBracket& operator=(const KitStateBracket&) = delete;
+};
+
 // Set-up.
-extern int Palmtop;
 int KitInit(int Graphics);
 void KitDeInit(int Text);
 [[noreturn]] void FatalExit(const char* Msg, int ExitCode);

@@ -10,7 +10,6 @@
 
 extern char** environ;
 
-int Palmtop = 0;
 static bool GraphicsOpen = false;
 static bool RanKitGraph = false;
 
@@ -40,7 +39,6 @@ int KitInit(int Graphics) {
             present = OpenGraphics();
         }
     }
-    Palmtop = 1;   // the emulated machine is always a palmtop
     if (Graphics) {
         ScreenClear();
         if (!present) return 0;

@@ -30,10 +30,11 @@ int TextExt0(int FntId, const char* s) {
 }
 
 int TextOut0(int x, int y, int Style, int FntId, const char* s) {
-    if (KitStateSaved++ == 0) SaveState(&KitState);
-    SetRule(Style);
-    SelectFont(FntId);
-    WriteText(x, y, s);
-    if (--KitStateSaved == 0) RestoreState(&KitState);
+    {
+        KitStateBracket bracket;
+        SetRule(Style);
+        SelectFont(FntId);
+        WriteText(x, y, s);
+    }
     return TextExt0(FntId, s);
 }

@@ -59,7 +59,6 @@ TEST(KitInit, OpensTheFrontEndAndSetsTheStartState) {
     EXPECT_EQ(KitState.sh_Ltype, 0xFFFF);
     EXPECT_EQ(KitState.sh_font, FONT_10X11);
     EXPECT_EQ(KitState.sh_xpos, 0);
-    EXPECT_NE(Palmtop, 0);
     KitDeInit(1);
     EXPECT_EQ(fe.closes, 1);
     SetFrontend(nullptr);

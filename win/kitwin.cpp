@@ -47,13 +47,10 @@ static void SaveUnder(KITWIN* pWin) {
 }
 
 KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, const char* Caption) {
-    if (KitStateSaved++ == 0) SaveState(&KitState);
+    KitStateBracket bracket;
 
     KITWIN* pWin = static_cast<KITWIN*>(KitMalloc(sizeof(KITWIN)));
-    if (!pWin) {
-        KitStateSaved--;
-        return nullptr;
-    }
+    if (!pWin) return nullptr;
 
     pWin->Buffer = nullptr;
     pWin->Style = Style;
@@ -107,7 +104,6 @@ KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, co
         WriteText((short)(x1 + (room >> 1)), y1 + (TotDepth - FntDepth) / 2 + 1, Caption);
     }
 
-    if (--KitStateSaved == 0) RestoreState(&KitState);
     return pWin;
 }
 
