@@ -8,6 +8,14 @@ enum : unsigned short {
     KEY_ENTER = 0x1C0D, KEY_SPACE = 0x3920, KEY_ESC = 0x011B,
     KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00,
     KEY_PLUS = 0x0D2B, KEY_MINUS = 0x0C2D,
+    KEY_S = 0x1F73, KEY_SHIFT_S = 0x1F53,
+};
+
+// Editing keys: no table of the program acts on them, but front ends still give them
+// their BIOS words, so that a recording shows what was pressed.
+enum : unsigned short {
+    KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100,
+    KEY_INS = 0x5200, KEY_DEL = 0x5300, KEY_TAB = 0x0F09, KEY_BACKSPACE = 0x0E08,
 };
 
 // Key word of a printable ASCII character (0x20-0x7E) with its US keyboard scan code; 0 otherwise.

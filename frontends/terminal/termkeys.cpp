@@ -6,13 +6,6 @@ namespace {
 
 enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F };
 
-// Keys that no table of the program names, still given their BIOS words so that a
-// recording shows what was pressed.
-enum : unsigned short {
-    KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100,
-    KEY_INS = 0x5200, KEY_DEL = 0x5300, KEY_TAB = 0x0F09, KEY_BACKSPACE = 0x0E08,
-};
-
 // Splits "a;b" into at most two numbers, missing ones as 1 (the terminals' default).
 // False for anything else: private markers, a third field, digits out of range.
 bool SplitParams(const TermKeyDecoder* d, int* first, int* mod) {

@@ -8,13 +8,6 @@
 
 namespace {
 
-// BIOS words of the editing keys that the shared table has no name for.
-enum : unsigned short {
-    KEY_BACKSPACE = 0x0E08, KEY_TAB = 0x0F09,
-    KEY_HOME = 0x4700, KEY_END = 0x4F00, KEY_PGUP = 0x4900, KEY_PGDN = 0x5100,
-    KEY_INS = 0x5200, KEY_DEL = 0x5300,
-};
-
 // Scan codes of F1 with Shift, Ctrl and Alt; F2 to F10 follow one by one.
 enum : unsigned short { SHIFT_F1 = 0x5400, CTRL_F1 = 0x5E00, ALT_F1 = 0x6800 };
 
