@@ -1,6 +1,8 @@
 // The key table shared by the script language, --record and every front end.
 #include "machine/keynames.h"
 
+#include "machine/ascii.h"
+
 #include <cstdio>
 
 namespace {
@@ -36,20 +38,16 @@ const unsigned char CharScan[95] = {
     0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // x y z { | } ~
 };
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool SameIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; i++)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return i == a.size() && !b[i];
 }
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
+    c = AsciiLower(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -71,7 +69,7 @@ unsigned short KeyWordOfName(const std::string& name) {
     for (const KeyName& k : NamedKeys)
         if (SameIgnoringCase(name, k.name)) return k.word;
     // A raw word: 0x and exactly four hex digits. Word 0 is no key.
-    if (name.size() == 6 && name[0] == '0' && Lower(name[1]) == 'x') {
+    if (name.size() == 6 && name[0] == '0' && AsciiLower(name[1]) == 'x') {
         unsigned word = 0;
         for (size_t i = 2; i < 6; i++) {
             int d = HexDigit(name[i]);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/script/snapshot.h"
 #include "machine/keynames.h"
 
 namespace {
@@ -129,14 +130,6 @@ long long ParseSeconds(const std::string& s) {
     return hund;
 }
 
-bool SnapPathOk(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string ext = path.substr(path.size() - 4);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return ext == ".png" || ext == ".pbm";
-}
-
 // Parses one command; false with `why` set when the line is wrong.
 // `seen` is what came before: 0 nothing, 1 a clock line, 2 another command.
 bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* out,
@@ -194,7 +187,7 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
         }
         c.kind = ScriptCommand::KEY;
     } else {
-        if (!SnapPathOk(w[1])) {
+        if (!SnapFormatKnown(w[1].c_str())) {
             *why = "snap file " + Quoted(w[1]) + " must end in .png or .pbm";
             return false;
         }

@@ -6,20 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "machine/ascii.h"
 #include "machine/screen.h"
 
 namespace {
-
-bool EndsWith(const char* s, const char* ext) {
-    size_t n = std::strlen(s), e = std::strlen(ext);
-    if (n <= e) return false;
-    for (size_t i = 0; i < e; i++) {
-        char c = s[n - e + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != ext[i]) return false;
-    }
-    return true;
-}
 
 // P4 stores 1 for black, as the screen stores 1 for ink: the rows go out as they are.
 bool WritePbm(FILE* f) {
@@ -57,9 +47,13 @@ bool WritePng(FILE* f) {
 
 }  // namespace
 
+bool SnapFormatKnown(const char* path) {
+    return EndsWithIgnoringCase(path, ".png") || EndsWithIgnoringCase(path, ".pbm");
+}
+
 bool SnapScreen(const char* path) {
-    bool png = EndsWith(path, ".png");
-    if (!png && !EndsWith(path, ".pbm")) return false;
+    if (!SnapFormatKnown(path)) return false;
+    const bool png = EndsWithIgnoringCase(path, ".png");
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     bool ok = png ? WritePng(f) : WritePbm(f);
