@@ -116,25 +116,11 @@ void OnCrash(int sig) {
     raise(sig);
 }
 
-// Appends a terminfo string without its padding marks.
-void AddRestore(const char* cap) {
-    char* s = tigetstr(cap);
-    if (!s || s == (char*)-1) return;
-    for (; *s && RestoreLen < sizeof RestoreText; s++) {
-        if (s[0] == '$' && s[1] == '<') {
-            while (*s && *s != '>') s++;
-            if (!*s) break;
-            continue;
-        }
-        RestoreText[RestoreLen++] = *s;
-    }
-}
-
 void CatchCrashes() {
-    RestoreLen = 0;
-    AddRestore("sgr0");
-    AddRestore("cnorm");
-    AddRestore("rmcup");
+    std::string restore;
+    for (const char* cap : {"sgr0", "cnorm", "rmcup"}) AppendCap(restore, tigetstr(cap));
+    RestoreLen = std::min(restore.size(), sizeof RestoreText);
+    std::memcpy(RestoreText, restore.data(), RestoreLen);
     struct sigaction sa = {};
     sa.sa_handler = OnCrash;
     sigemptyset(&sa.sa_mask);
@@ -312,6 +298,15 @@ bool PushKeys(const std::vector<unsigned short>& keys) {
     return !keys.empty();
 }
 
+// Puts back the resize handler and closes its pipe.
+void ReleaseWinch() {
+    sigaction(SIGWINCH, &OldWinch, nullptr);
+    for (int& fd : WinchPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
 void CloseTerminal() {
     if (!IsOpen) return;
     IsOpen = false;
@@ -319,13 +314,9 @@ void CloseTerminal() {
     endwin();
     delscreen(Term);
     Term = nullptr;
-    sigaction(SIGWINCH, &OldWinch, nullptr);
     for (size_t k = 0; k < std::size(CrashSignals); k++)
         sigaction(CrashSignals[k], &OldCrash[k], nullptr);
-    for (int& fd : WinchPipe) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    ReleaseWinch();
 }
 
 struct TerminalFrontend : Frontend {
@@ -360,11 +351,7 @@ struct TerminalFrontend : Frontend {
         if (!Term) {
             const char* t = std::getenv("TERM");
             std::fprintf(stderr, "tikko: cannot use the terminal type \"%s\"\n", t ? t : "");
-            sigaction(SIGWINCH, &OldWinch, nullptr);
-            for (int& fd : WinchPipe) {
-                if (fd >= 0) close(fd);
-                fd = -1;
-            }
+            ReleaseWinch();
             return false;
         }
         IsOpen = true;
@@ -455,8 +442,7 @@ struct TerminalFrontend : Frontend {
         }
     }
 
-    // The bell goes out directly: the timer's own `beep` flag takes that name from
-    // ncurses in the linked program, so ncurses' beep() cannot be called.
+    // The bell goes out directly, as the frames do, past ncurses.
     void Sound(unsigned) override {
         if (!IsOpen) return;
         ssize_t r = write(STDOUT_FILENO, "\a", 1);
