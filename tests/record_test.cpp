@@ -55,7 +55,6 @@ TEST(Record, WritesAScriptOfTheKeysAndTheTimeBetweenThem) {
         std::string last = "key " + KeyNameOfWord(k.key) + "\n";
         EXPECT_TRUE(now.ends_with(last)) << now;
     }
-    RecordClose();
     EXPECT_EQ(ReadFile(dir.File("rec.txt")), SessionRecord);
 }
 
@@ -74,7 +73,6 @@ TEST(Record, ReplayReadsEveryKeyInItsHundredth) {
     pKitKeyRead = RecordKey;
     ScriptRun run = DriveLoadedScript();
     pKitKeyRead = nullptr;
-    RecordClose();
 
     std::vector<KeyRead> want;
     for (const auto& k : Session) want.push_back({k.hund, k.key});
@@ -87,7 +85,6 @@ TEST(Record, StartsOnTheDayOfItsTimeOfDay) {
     ClockStartVirtual(LocalTime(2024, 12, 31, 23, 59, 59), 99);
     ClockAdvanceVirtual(10000);
     RecordOpen(dir.File("rec.txt").c_str());
-    RecordClose();
     EXPECT_EQ(ReadFile(dir.File("rec.txt")), "clock 2025-01-01 00:00:00.00\n");
 }
 

@@ -53,6 +53,7 @@ void StartDate(long long todUs, struct tm* out) {
 }  // namespace
 
 void RecordOpen(const char* file) {
+    if (RecordFile) std::fclose(RecordFile);
     RecordFile = std::fopen(file, "w");
     if (!RecordFile) {
         std::fprintf(stderr, "tikko: cannot create %s: %s\n", file, std::strerror(errno));
@@ -81,10 +82,4 @@ void RecordKey(unsigned short word) {
     std::fprintf(RecordFile, "key %s\n", KeyNameOfWord(word).c_str());
     // A run that is killed keeps what it recorded so far.
     std::fflush(RecordFile);
-}
-
-void RecordClose() {
-    if (!RecordFile) return;
-    std::fclose(RecordFile);
-    RecordFile = nullptr;
 }

@@ -5,4 +5,3 @@
 void RecordOpen(const char* file);
 // Called for every key that GetKey hands out.
 void RecordKey(unsigned short word);
-void RecordClose();
