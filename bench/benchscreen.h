@@ -23,11 +23,11 @@ inline void StartScreen() {
     if (done) return;
     done = true;
     SetFrontend(&quiet);
-    win = 0;
-    filnam = "/nonexistent/TIKKO.DAT";
-    InitWatch();
-    ResetWatch();
-    ReadWatch();
+    tikko::win = tikko::NO_WINDOW;
+    tikko::filnam = "/nonexistent/TIKKO.DAT";
+    tikko::InitWatch();
+    tikko::ResetWatch();
+    tikko::ReadWatch();
 }
 
 // Writes a lap file of `lines` laps of 1.00 to 50.99 seconds, totals their sums.

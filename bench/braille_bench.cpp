@@ -13,6 +13,8 @@
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 // The main screen with a running watch in its second lap.

@@ -11,6 +11,8 @@
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 // A lap file of `lines` laps, written once per size and removed at exit.
@@ -35,7 +37,7 @@ void Prepare(long lines) {
     SetColor(1);
     SetRule(8);
     SelectFont(0x0808);
-    win = 0;
+    win = NO_WINDOW;
 }
 
 // The newest page: the one pass reads the whole file.
@@ -45,7 +47,7 @@ void BM_HistoryPage(benchmark::State& state) {
     for (auto _ : state) PrintHistory(0);
     if (hcur != state.range(0)) state.SkipWithError("the page is not the newest");
     CloseWin(pWin);
-    win = 0;
+    win = NO_WINDOW;
 }
 
 // F7 with a long file: the count, the first page, and closing.
@@ -54,7 +56,7 @@ void BM_HistoryOpen(benchmark::State& state) {
     for (auto _ : state) {
         ShowHistory();
         CloseWin(pWin);
-        win = 0;
+        win = NO_WINDOW;
     }
     if (hlin != state.range(0)) state.SkipWithError("not every line was counted");
 }

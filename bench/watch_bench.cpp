@@ -11,6 +11,8 @@
 #include "kit/kit.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 void NextHundredth(struct time* t) {

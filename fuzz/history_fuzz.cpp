@@ -10,6 +10,8 @@
 #include "timer/lapline.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 constexpr int ClientX1 = 12, ClientY1 = 24, ClientX2 = 628, ClientY2 = 182;
@@ -53,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetColor(1);
     SetRule(0);
     SelectFont(FONT_10X11);
-    win = 0;
+    win = NO_WINDOW;
     pWin = nullptr;
     hcur = -7;   // left from an earlier opening
 
     ShowHistory();
-    FUZZ_CHECK(win == 2 && pWin != nullptr && dfile == nullptr);
+    FUZZ_CHECK(win == 2 && pWin != nullptr);
     const int count = (int)TextPieces(bytes.data(), bytes.size(), LapReadLimit).size();
     FUZZ_CHECK(hlin == count);
 
@@ -67,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(before, ScreenMem, sizeof ScreenMem);
         HistoryKey(key);
         SetColor(1);
-        FUZZ_CHECK(win == 2 && dfile == nullptr);
+        FUZZ_CHECK(win == 2);
         if (hlin > 0 && hlin < 10) FUZZ_CHECK(hcur == hlin);
         if (hlin >= 10) FUZZ_CHECK(hcur >= 10 && hcur <= hlin);
         FUZZ_CHECK(OutsideClientUnchanged(before));

@@ -7,6 +7,8 @@
 #include "timer/lapline.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 static bool InRange(const struct time& t) {
     return t.ti_hour <= 23 && t.ti_min <= 59 && t.ti_sec <= 59 && t.ti_hund <= 99;
 }
@@ -31,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& p : TextPieces(data, size, LapReadLimit))
         if (LapLineOk(p.c_str())) accepted.push_back(p.c_str());
 
-    FUZZ_CHECK(dfile == nullptr);
     FUZZ_CHECK(laps == 1 + (int)accepted.size());
     if (accepted.empty()) {
         FUZZ_CHECK(std::memcmp(&t1, &fresh, sizeof fresh) == 0);

@@ -10,6 +10,8 @@
 #include "timer/about.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 TEST(AboutOffset, CentresOnTheGivenWidthRoundingTowardZero) {
@@ -42,7 +44,7 @@ protected:
     void SetUp() override {
         FreshKitState();
         FillNoise(23);
-        win = 0;
+        win = NO_WINDOW;
         pWin = nullptr;
     }
 };

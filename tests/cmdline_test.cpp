@@ -1,5 +1,6 @@
 // The command line, as users and other tools call it.
 #include <gtest/gtest.h>
+#include "machine/version.h"
 #include "tests/scriptrun.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
         const char* errLine;    // first line of standard error
     } cases[] = {
         {"--help", 0, "usage: tikko [--tty | --window | --script FILE]", ""},
-        {"--version", 0, "tikko 1.3\n", ""},
+        {"--version", 0, "tikko " TIKKO_VERSION "\n", ""},
         {"--bogus", 2, "", "tikko: unknown option --bogus"},
         {"--script", 2, "", "tikko: missing argument for --script"},
         {"--record", 2, "", "tikko: missing argument for --record"},

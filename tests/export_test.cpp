@@ -9,6 +9,8 @@
 #include "timer/export.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 // Foreign lines, a line feed without carriage return, a line longer than one read whose

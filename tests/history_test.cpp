@@ -15,6 +15,8 @@
 #include "tests/winscreen.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 // Client area of the window and the rows in it.
@@ -60,7 +62,7 @@ protected:
         FillNoise(11);
         ShowFKeys(KeyLabels);
         AfterKey();
-        win = 0;
+        win = NO_WINDOW;
         pWin = nullptr;
     }
     void TearDown() override {

@@ -4,6 +4,8 @@
 #include "tests/scriptrun.h"
 #include "timer/tikko.h"
 
+using namespace tikko;
+
 namespace {
 
 TEST(Laps, KeptLinesGoFirstOnceTheFileCanBeWritten) {

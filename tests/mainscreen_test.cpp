@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "machine/version.h"
 #include "higraph/showtop.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"
@@ -13,6 +14,8 @@
 #include "screen_model.h"
 #include "timer/tikko.h"
 #include "timer/uhr.h"
+
+using namespace tikko;
 
 namespace {
 
@@ -43,7 +46,7 @@ ScreenModel MainScreen() {
     for (const auto& k : keys) m.XorText(k.x, 191, 0x0808, k.s);
 
     m.Fill(0, 0, 639, 9, true);
-    m.OpaqueText(0, 1, 0x0808, 0, " Tikko 1.3");
+    m.OpaqueText(0, 1, 0x0808, 0, " Tikko " TIKKO_VERSION);
     m.OpaqueText(494, 1, 0x0808, 0, " 03/05/24  9:05 am");
 
     for (int y = 0; y < 70; y++)

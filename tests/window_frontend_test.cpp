@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "machine/version.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
@@ -104,7 +105,7 @@ TEST(WindowFrontendNoDisplay, OpenFailsWithoutADisplay) {
 }
 
 TEST_F(WindowFrontendTest, WindowIsTitledAndShowsTheLcdAtScaleTwo) {
-    EXPECT_STREQ(SDL_GetWindowTitle(win), "Tikko 1.3");
+    EXPECT_STREQ(SDL_GetWindowTitle(win), "Tikko " TIKKO_VERSION);
     EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_RESIZABLE);
     DrawTestPicture();
     fe->Present();

@@ -5,7 +5,7 @@
 #include "timer/tikko.h"
 
 const char* const AboutText[AboutLineCount] = {
-    "Tikko 1.3 for Linux (c) 2026 the Tikko developers",
+    "Tikko " TIKKO_VERSION " for Linux (c) 2026 the Tikko developers",
     "Questions and reports: see the README file",
     "Thanks to everyone who asked for this program",
     "Every split is kept in the lap file.",
@@ -24,12 +24,16 @@ short AboutOffset(short W, const char* text) {
     return (short)((short)(W - TextExt(0x0A0B, text)) / 2);
 }
 
+namespace tikko {
+
 // Drawn with what OpenWin leaves: the caption's font, exclusive-or and ink, so the lines
 // come out dark on the cleared client area.
 void DisplayAbout() {
-    pWin = OpenWin(0x52, 50, 100, 590, 184, " Tikko 1.3");
+    pWin = OpenWin(0x52, 50, 100, 590, 184, Title);
     if (pWin)
         for (int n = 0; n < AboutLineCount; n++)
             WinText(pWin, AboutOffset(AboutW[n], AboutText[n]), AboutDy[n], AboutText[n]);
-    win = 1;
+    win = ABOUT_WINDOW;
 }
+
+}  // namespace tikko

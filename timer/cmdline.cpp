@@ -8,6 +8,7 @@
 #include "timer/record.h"
 #include "kit/kit.h"
 #include "machine/stop.h"
+#include "machine/version.h"
 
 Options HostOptions;
 
@@ -64,7 +65,7 @@ void HostArgs(int* argc, char*** argv) {
             PrintUsage(false);
             std::exit(0);
         } else if (!std::strcmp(a, "--version")) {
-            std::puts("tikko 1.3");
+            std::puts("tikko " TIKKO_VERSION);
             std::exit(0);
         } else if (!std::strcmp(a, "--tty")) {
             SetFrontendKind(FE_TTY, a);

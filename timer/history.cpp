@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "higraph/showkeys.h"
-#include "machine/keynames.h"
 #include "kit/kit.h"
+#include "machine/dosfile.h"
+#include "machine/keynames.h"
 #include "timer/lapline.h"
 #include "timer/tikko.h"
 
 namespace tikko {
+
 int hlin, hcur;
-}  // namespace tikko
 
 const char* const KeyLabels2[10] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Hst Off", nullptr, "Page Dn", "Page Up",
@@ -62,14 +63,12 @@ void ShowHistory() {
     pWin = OpenWin(0x52, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
     ShowFKeys(KeyLabels2);
     hlin = 0;
-    win = 2;
+    win = HISTORY_WINDOW;
 
-    dfile = dfopen(filnam.c_str(), "r");
-    if (dfile) {
+    if (DFILE* f = dfopen(filnam.c_str(), "r")) {
         char s[LapReadLimit];
-        while (dfgets(s, LapReadLimit, dfile)) hlin++;
-        dfclose(dfile);
-        dfile = nullptr;
+        while (dfgets(s, LapReadLimit, f)) hlin++;
+        dfclose(f);
     }
 
     if (hlin > 0) {
@@ -88,12 +87,12 @@ void PrintHistory(short offset) {
     // one met, the top row's the last.
     char t[Rows][RowLen];
     bool found[Rows] = {};
-    dfile = dfopen(filnam.c_str(), "r");
-    if (!dfile) return;
+    DFILE* f = dfopen(filnam.c_str(), "r");
+    if (!f) return;
     const int oldest = hcur - (Rows - 1);
     char s[PageReadLimit];
     int k = 0;
-    while (k < hcur && dfgets(s, PageReadLimit, dfile)) {
+    while (k < hcur && dfgets(s, PageReadLimit, f)) {
         if (!LapLineOk(s)) continue;
         if (++k < oldest) continue;
         s[std::strcspn(s, "\n")] = '\0';
@@ -106,8 +105,7 @@ void PrintHistory(short offset) {
         std::snprintf(t[row], RowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
         found[row] = true;
     }
-    dfclose(dfile);
-    dfile = nullptr;
+    dfclose(f);
 
     for (int row = 0; row < Rows; row++) {
         if (!found[row]) continue;
@@ -121,7 +119,7 @@ void HistoryKey(unsigned short key) {
     case KEY_ESC:
     case KEY_F7:
         CloseWin(pWin);
-        win = 0;
+        win = NO_WINDOW;
         ShowFKeys(KeyLabels);
         break;
     case KEY_UP: PrintHistory(1); break;
@@ -135,3 +133,5 @@ void HistoryKey(unsigned short key) {
     default: break;
     }
 }
+
+}  // namespace tikko

@@ -5,6 +5,8 @@
 #include "timer/tikko.h"
 #include "timer/uhr.h"
 
+namespace tikko {
+
 const char* const KeyLabels[10] = {
     "Info", nullptr, "Start", "Split", "Stop", "Reset", "Hist", nullptr, nullptr, "Exit",
 };
@@ -19,7 +21,7 @@ void InitWatch() {
     if (!KitInit(1)) FatalExit("Program is for palmtop only.", 1);
 
     ShowFKeys(KeyLabels);
-    ShowTopTime(" Tikko 1.3", 1);
+    ShowTopTime(Title, 1);
 
     SetColor(1);
     running = 0;
@@ -50,3 +52,5 @@ void InitWatch() {
     TextOut(370, 101, 3, 0x0A0B, " Lap");
     TextOut(500, 101, 3, 0x0A0B, " Total");
 }
+
+}  // namespace tikko

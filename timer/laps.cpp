@@ -7,13 +7,15 @@
 #include "timer/lapline.h"
 #include "timer/timeval.h"
 #include "kit/kit.h"
+#include "machine/ascii.h"
+#include "machine/dosfile.h"
+#include "timer/layout.h"
 
 namespace tikko {
+
 std::string filnam;
-DFILE* dfile;
 char lplist[7][12];
 char rlist[7][12];
-}  // namespace tikko
 
 // Lines that could not be written yet, each with the file it belongs to, oldest first.
 // They are written before any newer line, so the file keeps the order of the laps.
@@ -26,17 +28,25 @@ static std::vector<PendingLine> Pending;
 static void DrawRow(int y, int number, const char* lapText, const char* totalText) {
     char s[12];
     std::snprintf(s, sizeof s, "%i", number);
-    TextOut(330, y, RULE_TEXT, FONT_10X11, s);
-    TextOut(370, y, RULE_TEXT, FONT_10X11, lapText);
-    TextOut(500, y, RULE_TEXT, FONT_10X11, totalText);
+    TextOut(ListNumberX, y, RULE_TEXT, FONT_10X11, s);
+    TextOut(ListLapX, y, RULE_TEXT, FONT_10X11, lapText);
+    TextOut(ListTotalX, y, RULE_TEXT, FONT_10X11, totalText);
+}
+
+// The lap number, "Last Lap Time", "TT after last lap" and "Total Time" fields.
+static void DrawLastLap() {
+    char n[12];
+    std::snprintf(n, sizeof n, "%i", laps);
+    TextOut(LapNumberPos.x, LapNumberPos.y, RULE_TEXT, FONT_16X12, n);
+    TextOut(LastLapPos.x, LastLapPos.y, RULE_TEXT, FONT_16X12, lplist[1]);
+    TextOut(LastTotalPos.x, LastTotalPos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 }
 
 static bool AppendLine(const std::string& file, const std::string& text) {
-    dfile = dfopen(file.c_str(), "a");
-    if (!dfile) return false;
-    const bool put = dfputs(text.c_str(), dfile) == 0;
-    const bool closed = dfclose(dfile) == 0;
-    dfile = nullptr;
+    DFILE* f = dfopen(file.c_str(), "a");
+    if (!f) return false;
+    const bool put = dfputs(text.c_str(), f) == 0;
+    const bool closed = dfclose(f) == 0;
     return put && closed;
 }
 
@@ -66,23 +76,19 @@ void BeginSeries() {
 void SplitWatch() {
     if (running == 0) return;
     gettime(&t3);
-    for (i = 5; i >= 1; --i) {
-        if (laps - i > 0) {
-            std::memcpy(lplist[i + 1], lplist[i], 12);
-            std::memcpy(rlist[i + 1], rlist[i], 12);
-            DrawRow(115 + 12 * i, laps - i, lplist[i + 1], rlist[i + 1]);
+    for (int k = 5; k >= 1; --k) {
+        if (laps - k > 0) {
+            std::memcpy(lplist[k + 1], lplist[k], 12);
+            std::memcpy(rlist[k + 1], rlist[k], 12);
+            DrawRow(ListRowY(k), laps - k, lplist[k + 1], rlist[k + 1]);
         }
     }
     laps = laps + 1;
     SPrintTime(lplist[1], &lap, &t3);
     SPrintTime(rlist[1], &t0, &t3);
-    DrawRow(115, laps - 1, lplist[1], rlist[1]);
-    char s[12];
-    std::snprintf(s, sizeof s, "%i", laps);
-    TextOut(110, 36, RULE_TEXT, FONT_16X12, s);
-    TextOut(230, 75, RULE_TEXT, FONT_16X12, lplist[1]);
-    TextOut(230, 36, RULE_TEXT, FONT_16X12, rlist[1]);
-    TextOut(430, 36, RULE_TEXT, FONT_16X12, rlist[1]);
+    DrawRow(ListRowY(0), laps - 1, lplist[1], rlist[1]);
+    DrawLastLap();
+    TextOut(TotalTimePos.x, TotalTimePos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 
     Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n"});
     FlushPending();
@@ -97,50 +103,44 @@ void SplitWatch() {
 // first "."; only as much of its end as fits before the list at x 300.
 std::string LapFileLabel(const std::string& name) {
     std::string s = name;
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = (char)(s[0] - 'a' + 'A');
+    for (char& c : s) c = AsciiLower(c);
+    if (!s.empty()) s[0] = AsciiUpper(s[0]);
     const size_t dot = s.find('.');
     if (dot != std::string::npos) s.resize(dot);
-    const size_t fit = (300 - 130) / 16;
+    const size_t fit = (300 - FileLabelPos.x) / 16;
     if (s.size() > fit) s = s.substr(s.size() - fit);
     return s;
 }
 
 void ReadWatch() {
-    TextOut(130, 140, RULE_TEXT, FONT_16X12, LapFileLabel(filnam).c_str());
-    dfile = dfopen(filnam.c_str(), "r");
-    if (!dfile) return;
+    TextOut(FileLabelPos.x, FileLabelPos.y, RULE_TEXT, FONT_16X12, LapFileLabel(filnam).c_str());
+    DFILE* f = dfopen(filnam.c_str(), "r");
+    if (!f) return;
     char s[LapReadLimit];
-    while (dfgets(s, sizeof s, dfile)) {
+    while (dfgets(s, sizeof s, f)) {
         if (!LapLineOk(s)) continue;
         s[23] = 0;
         laps = laps + 1;
-        for (i = 5; i >= 1; --i) {
-            std::memcpy(lplist[i + 1], lplist[i], 12);
-            std::memcpy(rlist[i + 1], rlist[i], 12);
+        for (int k = 5; k >= 1; --k) {
+            std::memcpy(lplist[k + 1], lplist[k], 12);
+            std::memcpy(rlist[k + 1], rlist[k], 12);
         }
         std::memcpy(lplist[1], s, 11);
         lplist[1][11] = 0;
         std::memcpy(rlist[1], s + 12, 11);
         rlist[1][11] = 0;
     }
-    dfclose(dfile);
-    dfile = nullptr;
+    dfclose(f);
     if (laps == 1) return;
     for (int k = 6; k >= 1; --k)
-        if (laps - k > 0) DrawRow(103 + 12 * k, laps - k, lplist[k], rlist[k]);
+        if (laps - k > 0) DrawRow(ListRowY(k - 1), laps - k, lplist[k], rlist[k]);
     ClearTime(&t0);
     SReadTime(&t1, rlist[1]);
     SReadTime(&lap, rlist[1]);
     SReadTime(&lap2, lplist[1]);
-    char n[12];
-    std::snprintf(n, sizeof n, "%i", laps);
-    TextOut(110, 36, RULE_TEXT, FONT_16X12, n);
-    TextOut(230, 75, RULE_TEXT, FONT_16X12, lplist[1]);
-    TextOut(230, 36, RULE_TEXT, FONT_16X12, rlist[1]);
-    TextOut(30, 75, RULE_TEXT, FONT_16X12, " 0:00:00.00");
-    TextOut(430, 36, RULE_TEXT, FONT_16X12, rlist[1]);
+    DrawLastLap();
+    TextOut(CurrentLapPos.x, CurrentLapPos.y, RULE_TEXT, FONT_16X12, " 0:00:00.00");
+    TextOut(TotalTimePos.x, TotalTimePos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 }
 
 int UnsavedLaps() {
@@ -165,3 +165,5 @@ int ReportUnsavedLaps() {
     }
     return 3;
 }
+
+}  // namespace tikko

@@ -1,19 +1,23 @@
 // Start-up, the main loop and the exit.
-#include "timer/tikko.h"
-#include "kit/kit.h"
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
-#include "timer/cmdline.h"
+#include "kit/kit.h"
 #include "machine/idle.h"
+#include "machine/keynames.h"
 #include "machine/stop.h"
+#include "timer/cmdline.h"
 #include "timer/export.h"
+#include "timer/layout.h"
+#include "timer/tikko.h"
 #include "win/kitwin.h"
+
+using namespace tikko;
 
 int main(int argc, char** argv) {
     HostArgs(&argc, &argv);
     if (HostOptions.exportFormat)
         return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
-    win = 0;
+    win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
     InitWatch();
@@ -29,10 +33,10 @@ int main(int argc, char** argv) {
         }
         if (running == 1) {
             gettime(&now);
-            if (win != 2) {
-                PrintTime(430, 36, &t0, &now);
-                PrintTime(30, 75, &lap, &now);
-                if (laps > 1) PrintDeltaTime(430, 75, &lap2, &lap, &now);
+            if (win != HISTORY_WINDOW) {
+                PrintTime(TotalTimePos.x, TotalTimePos.y, &t0, &now);
+                PrintTime(CurrentLapPos.x, CurrentLapPos.y, &lap, &now);
+                if (laps > 1) PrintDeltaTime(CountDownPos.x, CountDownPos.y, &lap2, &lap, &now);
             }
         }
         if (!KeyWaiting()) {
@@ -40,40 +44,40 @@ int main(int argc, char** argv) {
             continue;
         }
         unsigned short key = GetKey();
-        if (win == 1) {
+        if (win == ABOUT_WINDOW) {
             CloseWin(pWin);
-            win = 0;
+            win = NO_WINDOW;
             key = 0;
-        } else if (win == 2) {
+        } else if (win == HISTORY_WINDOW) {
             HistoryKey(key);
             key = 0;
         }
         switch (key) {
-        case 0x1C0D:   // Enter
+        case KEY_ENTER:
             if (running == 1) StopWatch();
             else StartWatch();
             break;
-        case 0x3920:   // Space
-        case 0x3E00:   // F4
+        case KEY_SPACE:
+        case KEY_F4:
             SplitWatch();
             break;
-        case 0x1F53:   // S
-        case 0x1F73:   // s
+        case KEY_SHIFT_S:
+        case KEY_S:
             beep = beep ? 0 : 1;
             break;
-        case 0x3B00: DisplayAbout(); break;   // F1
-        case 0x3D00: StartWatch(); break;     // F3
-        case 0x3F00: StopWatch(); break;      // F5
-        case 0x4000:                          // F6
+        case KEY_F1: DisplayAbout(); break;
+        case KEY_F3: StartWatch(); break;
+        case KEY_F5: StopWatch(); break;
+        case KEY_F6:
             if (running == 0) ResetWatch();
             break;
-        case 0x4100: ShowHistory(); break;    // F7
-        case 0x4400: SplitWatch(); break;     // F10
+        case KEY_F7: ShowHistory(); break;
+        case KEY_F10: SplitWatch(); break;
         default: break;
         }
-        ShowTopTime(" Tikko 1.3", 1);
+        ShowTopTime(Title, 1);
         SetColor(1);
-        if (key == 0x4400) break;
+        if (key == KEY_F10) break;
     }
     KitDeInit(1);
     return ReportUnsavedLaps();

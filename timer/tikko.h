@@ -2,32 +2,33 @@
 #pragma once
 #include <string>
 #include "machine/clock.h"
-#include "machine/dosfile.h"
+#include "machine/version.h"
 #include "win/kitwin.h"
 
-// The module's state lives in namespace tikko: short names such as `beep` and `i` would
+// The module lives in namespace tikko: short names such as `beep` and `laps` would
 // otherwise meet the symbols of the libraries the program links (ncurses has a beep()).
 namespace tikko {
+
+// The title on the top line and in the About window's caption.
+constexpr const char* Title = " Tikko " TIKKO_VERSION;
+
+// Which window is open over the main screen.
+enum WinState : unsigned char { NO_WINDOW = 0, ABOUT_WINDOW = 1, HISTORY_WINDOW = 2 };
 
 // Watch state.
 extern struct time t0, t1, t2, t3, lap, lap2, now;
 extern int laps;   // wider than the palmtop's 16 bits: a long lap file must not wrap it
 extern unsigned char running, neg_lap, beep;
-extern short i;
-extern unsigned char win;   // 0 none, 1 About, 2 History
+extern WinState win;
 extern KITWIN* pWin;
 
 // Laps and lap file.
 extern std::string filnam;
-extern DFILE* dfile;
 extern char lplist[7][12];
 extern char rlist[7][12];
 
 // History window.
 extern int hlin, hcur;
-
-}  // namespace tikko
-using namespace tikko;
 
 extern const char* const KeyLabels[10];
 extern const char* const KeyLabels2[10];
@@ -57,3 +58,5 @@ std::string LapFileLabel(const std::string& name);
 int UnsavedLaps();
 // Writes "Could not save N laps to FILE:" and the lines to standard error; the exit code.
 int ReportUnsavedLaps();
+
+}  // namespace tikko

@@ -31,15 +31,20 @@ void DiffTime(struct time* x0, const struct time* x1, const struct time* x2, int
     x0->ti_hour = (unsigned char)hour;
 }
 
+void TimeText(char* buf, const struct time* t) {
+    char s[20];
+    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", t->ti_hour, t->ti_min, t->ti_sec,
+                  t->ti_hund);
+    // Never more than a time text, whatever the fields held.
+    std::memcpy(buf, s, 11);
+    buf[11] = 0;
+}
+
 void SPrintTime(char* buf, const struct time* x0, const struct time* x1) {
     struct time d;
     int flag;
     DiffTime(&d, x0, x1, &flag);
-    char s[20];
-    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", d.ti_hour, d.ti_min, d.ti_sec, d.ti_hund);
-    // Never more than a time text, whatever the fields held.
-    std::memcpy(buf, s, 11);
-    buf[11] = 0;
+    TimeText(buf, &d);
 }
 
 static unsigned char Field(const char* s) {

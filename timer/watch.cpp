@@ -1,20 +1,18 @@
 // The watch: Start, Stop, Reset and the running fields. It measures by reference moments:
 // a pause is absorbed by moving the references later when the watch starts again.
-#include <cstdio>
-#include "timer/tikko.h"
-#include "timer/timeval.h"
 #include "kit/kit.h"
 #include "machine/speaker.h"
+#include "timer/layout.h"
+#include "timer/tikko.h"
+#include "timer/timeval.h"
 
 namespace tikko {
+
 struct time t0, t1, t2, t3, lap, lap2, now;
 int laps;
 unsigned char running, neg_lap, beep;
-short i;
-unsigned char win;
+WinState win;
 KITWIN* pWin;
-}  // namespace tikko
-
 
 void StartWatch() {
     if (running == 1) return;
@@ -30,7 +28,7 @@ void StopWatch() {
     SplitWatch();
     running = 0;
     gettime(&t1);
-    TextOut(30, 75, RULE_TEXT, FONT_16X12, " 0:00:00.00");
+    TextOut(CurrentLapPos.x, CurrentLapPos.y, RULE_TEXT, FONT_16X12, " 0:00:00.00");
 }
 
 void ResetWatch() {
@@ -39,8 +37,8 @@ void ResetWatch() {
     CopyTime(&t0, &t2);
     CopyTime(&t0, &lap);
     laps = 1;
-    PrintTime(430, 36, &t0, &t0);
-    PrintTime(30, 75, &lap, &lap);
+    PrintTime(TotalTimePos.x, TotalTimePos.y, &t0, &t0);
+    PrintTime(CurrentLapPos.x, CurrentLapPos.y, &lap, &lap);
     SetColor(KIT_BACK);
     Rectangle(222, 29, 419, 54, FILL_SOLID);
     Rectangle(222, 68, 419, 93, FILL_SOLID);
@@ -48,16 +46,12 @@ void ResetWatch() {
     Rectangle(122, 29, 219, 54, FILL_SOLID);
     Rectangle(300, 113, 639, 189, FILL_SOLID);
     SetColor(KIT_INK);
-    TextOut(110, 36, RULE_TEXT, FONT_16X12, "1");
+    TextOut(LapNumberPos.x, LapNumberPos.y, RULE_TEXT, FONT_16X12, "1");
 }
 
 void PrintTime(int x, int y, const struct time* t_from, const struct time* t_to) {
-    struct time d;
-    int flag;
-    char s[20];
-    DiffTime(&d, t_from, t_to, &flag);
-    i = (short)flag;
-    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", d.ti_hour, d.ti_min, d.ti_sec, d.ti_hund);
+    char s[12];
+    SPrintTime(s, t_from, t_to);
     TextOut(x, y, RULE_TEXT, FONT_16X12, s);
 }
 
@@ -65,13 +59,11 @@ void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t
                     const struct time* t_to) {
     struct time elapsed, shown;
     int flag;
-    char s[20];
     DiffTime(&elapsed, t_from, t_to, &flag);
     if (neg_lap == 1) {
         DiffTime(&shown, delta, &elapsed, &flag);
     } else {
         DiffTime(&shown, &elapsed, delta, &flag);
-        i = (short)flag;
         if (flag == 1) {
             neg_lap = 1;
             if (beep == 1) {
@@ -83,8 +75,10 @@ void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t
             DiffTime(&shown, delta, &elapsed, &flag);
         }
     }
-    std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", shown.ti_hour, shown.ti_min, shown.ti_sec,
-                  shown.ti_hund);
+    char s[12];
+    TimeText(s, &shown);
     if (neg_lap == 1) s[0] = '-';
     TextOut(x, y, RULE_TEXT, FONT_16X12, s);
 }
+
+}  // namespace tikko

@@ -19,10 +19,11 @@
 #include "machine/screen.h"
 #include "frontends/window/sdlkeys.h"
 #include "machine/stop.h"
+#include "machine/version.h"
 
 namespace {
 
-constexpr const char* WindowTitle = "Tikko 1.3";
+constexpr const char* WindowTitle = "Tikko " TIKKO_VERSION;
 constexpr int StartScale = 2;
 
 // A grey-green LCD with dark ink, and a darker bezel where the window is larger than the LCD.
