@@ -26,6 +26,8 @@
 #include "machine/screen.h"
 #include "machine/stop.h"
 #include "frontends/terminal/termkeys.h"
+#include "frontends/terminal/termout.h"
+#include "frontends/terminal/view.h"
 
 namespace {
 
@@ -35,23 +37,16 @@ constexpr long long FrameUs = 20000;
 // write a sequence in one go, so this only has to outlast the gaps inside one write.
 constexpr long long QuietUs = 30000;
 
-enum Size { SIZE_FULL, SIZE_HALF, SIZE_SMALL };
-
 bool IsOpen = false;
 bool ExitHooked = false;
 SCREEN* Term = nullptr;
 int WinchPipe[2] = {-1, -1};
 struct sigaction OldWinch;
 
-short LcdPair = 0;
+// The view that shows the LCD; null while the terminal is too small for every view.
+TermView* View = nullptr;
+TermSize Size;
 
-Size Mode = SIZE_SMALL;
-int Cols = 0, Rows = 0;   // character cells of the LCD in this mode
-int OriginX = 0, OriginY = 0;
-
-// What the terminal shows: the dot pattern of every cell, -1 where it is not known.
-short Shown[BrailleFullRows][BrailleFullCols];
-unsigned long RowShown[ScreenHeight];
 unsigned long VersionShown = 0;
 bool NeedFull = true;
 bool FramePending = false;
@@ -66,27 +61,7 @@ long long LastInputUs = 0;
 // The LCD's cells go to the terminal directly, in one write a frame: ncurses' update of
 // each changed character cost more than the running watch that changed it. ncurses keeps
 // the modes, the clearing and the size message.
-std::string Out;             // the frame being built
-std::string LcdOn, LcdOff;   // into the LCD's colours, and back to the terminal's
-const char* Cup = nullptr;
-
-bool HasCap(const char* name) {
-    const char* cap = tigetstr(name);
-    return cap && cap != (char*)-1;
-}
-
-// Appends a terminfo string without its padding marks.
-void AppendCap(std::string& out, const char* cap) {
-    if (!cap || cap == (char*)-1) return;
-    for (const char* s = cap; *s; s++) {
-        if (s[0] == '$' && s[1] == '<') {
-            while (*s && *s != '>') s++;
-            if (!*s) break;
-            continue;
-        }
-        out += *s;
-    }
-}
+std::string Out;   // the frame being built
 
 void WriteOut() {
     size_t done = 0;
@@ -145,53 +120,23 @@ bool Utf8Locale() {
     return cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
 }
 
-// Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
-// same in every theme, the first sixteen colours are not.
-void SetUpColours() {
-    LcdOn.clear();
-    LcdOff.clear();
-    const char* nc = std::getenv("NO_COLOR");
-    if ((nc && *nc) || !has_colors() || start_color() == ERR) return;
-    use_default_colors();
-    short ink = COLOR_BLACK, ground = COLOR_WHITE;
-    if (COLORS >= 256) {
-        ink = 235;
-        ground = 187;
-    } else if (COLORS >= 16) {
-        ground = 15;
+TermSize ReadSize() {
+    TermSize size;
+    size.cols = COLS;
+    size.rows = LINES;
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+        size.pxWidth = ws.ws_xpixel;
+        size.pxHeight = ws.ws_ypixel;
+        size.cellWidth = ws.ws_xpixel / std::max(1, size.cols);
+        size.cellHeight = ws.ws_ypixel / std::max(1, size.rows);
     }
-    LcdPair = 1;
-    if (init_pair(LcdPair, ink, ground) == ERR) {
-        LcdPair = 0;
-        return;
-    }
-    // The colours are sent with the cells, as ncurses would send them.
-    const bool ansi = HasCap("setaf") && HasCap("setab");
-    if (!ansi && !(HasCap("setf") && HasCap("setb"))) {
-        LcdPair = 0;
-        return;
-    }
-    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setaf" : "setf"), ink));
-    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setab" : "setb"), ground));
-    AppendCap(LcdOff, tigetstr("op"));
-    AppendCap(LcdOff, tigetstr("sgr0"));
+    return size;
 }
 
-void ChooseLayout() {
-    if (COLS >= BrailleFullCols && LINES >= BrailleFullRows) {
-        Mode = SIZE_FULL;
-        Cols = BrailleFullCols;
-        Rows = BrailleFullRows;
-    } else if (COLS >= BrailleHalfCols && LINES >= BrailleHalfRows) {
-        Mode = SIZE_HALF;
-        Cols = BrailleHalfCols;
-        Rows = BrailleHalfRows;
-    } else {
-        Mode = SIZE_SMALL;
-        Cols = Rows = 0;
-    }
-    OriginX = (COLS - Cols) / 2;
-    OriginY = (LINES - Rows) / 2;
+TermView* ChooseView(const TermSize& size) {
+    TermView* braille = BrailleView();
+    return braille->Fits(size) ? braille : nullptr;
 }
 
 void DrawSizeMessage() {
@@ -215,58 +160,26 @@ void DrawSizeMessage() {
     mvaddnstr(LINES / 2, std::max(0, (COLS - len) / 2), text, len);
 }
 
-// Adds the cells of one character row that differ from what the terminal shows, each
-// run of changed cells after one cursor move, in UTF-8.
-void DrawRow(int row, bool all) {
-    unsigned char dots[BrailleFullCols];
-    if (Mode == SIZE_FULL) BrailleRowFull(ScreenMem, row, dots);
-    else BrailleRowHalf(ScreenMem, row, dots);
-    int col = 0;
-    while (col < Cols) {
-        if (!all && Shown[row][col] == dots[col]) {
-            col++;
-            continue;
-        }
-        AppendCap(Out, tiparm(Cup, OriginY + row, OriginX + col));
-        while (col < Cols && (all || Shown[row][col] != dots[col])) {
-            const unsigned ch = (unsigned)BrailleChar(dots[col]);
-            Out += (char)(0xE0 | ch >> 12);
-            Out += (char)(0x80 | (ch >> 6 & 0x3F));
-            Out += (char)(0x80 | (ch & 0x3F));
-            Shown[row][col] = dots[col];
-            col++;
-        }
-    }
-}
-
 void DrawFrame() {
     if (NeedFull) {
-        ChooseLayout();
+        if (View) View->End(Out);
+        Size = ReadSize();
+        View = ChooseView(Size);
+        WriteOut();
         clear();
-        for (auto& r : Shown) std::fill(std::begin(r), std::end(r), (short)-1);
+        if (View) View->Begin(Size);
+        else DrawSizeMessage();
+        refresh();
     }
-    if (Mode == SIZE_SMALL && NeedFull) DrawSizeMessage();
-    if (NeedFull) refresh();
-    if (Mode != SIZE_SMALL) {
-        Out = LcdOn;
-        for (int row = 0; row < Rows; row++) {
-            int first, count;
-            BraillePixelRows(Mode == SIZE_HALF, row, &first, &count);
-            bool dirty = NeedFull;
-            for (int y = first; y < first + count && !dirty; y++)
-                dirty = RowShown[y] != ScreenRowVersion[y];
-            if (dirty) DrawRow(row, NeedFull);
-        }
-        if (Out.size() > LcdOn.size()) {
-            Out += LcdOff;
+    if (View) {
+        View->Frame(Out);
+        if (!Out.empty()) {
             // The cursor goes back where ncurses' clearing left it, so that its own moves
             // (at the end, on a resize) still start from where it thinks they do.
-            AppendCap(Out, tiparm(Cup, 0, 0));
+            AppendMove(Out, 0, 0);
             WriteOut();
         }
-        Out.clear();
     }
-    std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), RowShown);
     VersionShown = ScreenVersion;
     NeedFull = false;
     FramePending = false;
@@ -310,6 +223,9 @@ void ReleaseWinch() {
 void CloseTerminal() {
     if (!IsOpen) return;
     IsOpen = false;
+    if (View) View->End(Out);
+    View = nullptr;
+    WriteOut();
     attrset(A_NORMAL);
     endwin();
     delscreen(Term);
@@ -355,7 +271,6 @@ struct TerminalFrontend : Frontend {
             return false;
         }
         IsOpen = true;
-        Cup = tigetstr("cup");
         if (!ExitHooked) {
             ExitHooked = true;
             std::atexit(CloseTerminal);
@@ -368,7 +283,7 @@ struct TerminalFrontend : Frontend {
         typeahead(-1);
         curs_set(0);
         leaveok(stdscr, TRUE);
-        SetUpColours();
+        TermOutSetUp();
         CatchCrashes();
 
         Decoder = TermKeyDecoder{};

@@ -1,0 +1,29 @@
+// One way of showing the LCD in the terminal: braille dots today; pixels (kitty, sixel) and
+// a text rendition beside it. The terminal front end picks one view for the terminal's
+// size and abilities, and hands it the frames; a view only appends to an output buffer,
+// which the front end writes to the terminal in one go.
+#pragma once
+#include <string>
+
+// What the terminal offers, as found at start and after each resize.
+struct TermSize {
+    int cols = 0, rows = 0;       // character cells
+    int pxWidth = 0, pxHeight = 0;   // the text area in pixels; 0 when not known
+    int cellWidth = 0, cellHeight = 0;   // one cell in pixels; 0 when not known
+};
+
+struct TermView {
+    virtual ~TermView() = default;
+    // The name a user gives to choose this view.
+    virtual const char* Name() const = 0;
+    // Whether the whole LCD fits a terminal of this size.
+    virtual bool Fits(const TermSize& size) const = 0;
+    // Starts on a terminal whose screen was just cleared; the next Frame sends everything.
+    virtual void Begin(const TermSize& size) = 0;
+    // Appends what changed on the LCD since the last frame.
+    virtual void Frame(std::string& out) = 0;
+    // Appends what takes the view off the terminal again (images, modes of its own).
+    virtual void End(std::string& out) = 0;
+};
+
+TermView* BrailleView();
