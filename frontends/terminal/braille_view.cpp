@@ -78,6 +78,16 @@ struct BrailleTermView : TermView {
     }
 
     void End(std::string&) override {}
+
+    // The top left pixel of the dots the cell shows.
+    bool CellToLcd(int col, int row, int* x, int* y) const override {
+        col -= originX;
+        row -= originY;
+        if (cols == 0 || col < 0 || row < 0 || col >= cols || row >= rows) return false;
+        *x = col * (half ? 4 : 2);
+        *y = row * (half ? 8 : 4);
+        return true;
+    }
 };
 
 }  // namespace

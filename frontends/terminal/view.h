@@ -24,6 +24,12 @@ struct TermView {
     virtual void Frame(std::string& out) = 0;
     // Appends what takes the view off the terminal again (images, modes of its own).
     virtual void End(std::string& out) = 0;
+    // The LCD pixel that a cell (0-based column and row of the terminal) shows; false
+    // when the cell lies outside the LCD. For mouse reports in cells.
+    virtual bool CellToLcd(int col, int row, int* x, int* y) const = 0;
+    // The same for a pixel of the text area, for views that draw pixels and mouse
+    // reports in pixels; false where the view cannot tell.
+    virtual bool PixelToLcd(int, int, int*, int*) const { return false; }
 };
 
 TermView* BrailleView();
