@@ -136,7 +136,9 @@ TermSize ReadSize() {
 
 TermView* ChooseView(const TermSize& size) {
     TermView* braille = BrailleView();
-    return braille->Fits(size) ? braille : nullptr;
+    if (braille->Fits(size)) return braille;
+    TermView* text = TextView();
+    return text && text->Fits(size) ? text : nullptr;
 }
 
 void DrawSizeMessage() {

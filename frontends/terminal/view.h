@@ -33,3 +33,5 @@ struct TermView {
 };
 
 TermView* BrailleView();
+// The LCD as text, for terminals too small for the braille; null while this build has none.
+TermView* TextView();
