@@ -134,6 +134,12 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(s.start, 12345) << "a failed parse leaves the script alone: " << c.text;
     }
+    // A NUL inside the name: the file opened would be another than the one checked.
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ScriptParse(std::string("snap a.png\0.gif", 15), &s, &error));
+    EXPECT_FALSE(ScriptParse(std::string("snap a.pbm\0\0", 13), &s, &error));
+    EXPECT_TRUE(ScriptParse("snap a.pbm", &s, &error)) << error;
 }
 
 TEST(ScriptLoadDeathTest, UnreadableOrBadScriptExitsWithTwo) {

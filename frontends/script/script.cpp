@@ -187,7 +187,8 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
         }
         c.kind = ScriptCommand::KEY;
     } else {
-        if (!SnapFormatKnown(w[1].c_str())) {
+        // A NUL would cut the name short of its ending.
+        if (w[1].find('\0') != std::string::npos || !SnapFormatKnown(w[1].c_str())) {
             *why = "snap file " + Quoted(w[1]) + " must end in .png or .pbm";
             return false;
         }
