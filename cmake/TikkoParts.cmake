@@ -31,11 +31,14 @@ endfunction()
 # tikko_part_result(VAR FOUND WHAT DEBIAN_PACKAGE): after the search for what part VAR
 # needs; sets VAR_ENABLED. A part that is ON and not found stops the configuration.
 function(tikko_part_result var found what package)
-  if(found)
+  if(found AND NOT ${var}_MODE STREQUAL "OFF")
     set(${var}_ENABLED ON PARENT_SCOPE)
     return()
   endif()
   set(${var}_ENABLED OFF PARENT_SCOPE)
+  if(${var}_MODE STREQUAL "OFF")
+    return()
+  endif()
   if(${var}_MODE STREQUAL "ON")
     message(FATAL_ERROR
       "${var} is ON, but ${what} was not found. Install the Debian package ${package}:\n"
