@@ -27,8 +27,9 @@ install(FILES packaging/tikko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 install(DIRECTORY packaging/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Our licence and the fonts' notice, which asks to travel with the program, in one file
-# under Debian's name for it.
-install(FILES packaging/copyright ${TIKKO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# under Debian's name for it; and the README, to which the About window sends questions.
+install(FILES packaging/copyright ${TIKKO_CHANGELOG} README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package.
 set(TIKKO_PACKAGE_CONTACT "Tikko developers <tikko@example.org>" CACHE STRING

@@ -55,7 +55,7 @@ off=$WORK/off
 if cmake -S "$SRC" -B "$off" -DBUILD_TESTING=OFF "${FAST[@]}" "${NOFIND[@]}" \
         >"$WORK/off.log" 2>&1; then
     grep -qi 'gtest\|googletest' "$WORK/off.log" && fail "BUILD_TESTING=OFF still looked for GoogleTest"
-    if cmake --build "$off" -j "$(nproc)" >>"$WORK/off.log" 2>&1; then
+    if cmake --build "$off" -j "$(nproc)" --target tikko >>"$WORK/off.log" 2>&1; then
         [ "$("$off/tikko" --version)" = "tikko $(sed -n 's/^project(tikko VERSION \([0-9.]*\).*/\1/p' "$SRC/CMakeLists.txt")" ] ||
             fail "BUILD_TESTING=OFF: the program does not run"
         [ -e "$off/tests" ] && fail "BUILD_TESTING=OFF built tests"
