@@ -1,22 +1,47 @@
-# Two commands do everything: `make run` and `make test`.
+# `make run` builds the program and starts it; `make test` builds and runs every test.
+# Every target configures first when the build directory has no build system yet (a first
+# configure that failed included), or when CMAKE_ARGS is given, for example
+#   make run CMAKE_ARGS=-DTIKKO_WINDOW=OFF
 BUILD ?= build
 JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
 
-.PHONY: all build run test check-sanitize bench clean
+.PHONY: all build configure run test package install check-sanitize bench clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CMake writes its cache early and the build system last, so a configure that stopped
+# half-way leaves a cache and no build system: only the latter tells it went through.
+configure:
+	@if [ -n "$(CMAKE_ARGS)" ] || { [ ! -f $(BUILD)/Makefile ] && [ ! -f $(BUILD)/build.ninja ]; }; then \
+	    echo "cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)"; \
+	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS); \
+	fi
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/tikko
+# Only the program: no tests, no GoogleTest.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tikko
+	$(BUILD)/tikko
 
 test: build
+	@grep -qx 'TIKKO_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || { \
+	    echo "make test: the tests are not built: they need GoogleTest (apt-get install" \
+	         "libgtest-dev), and BUILD_TESTING must not be OFF"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, in $(BUILD): tikko_VERSION_ARCH.deb.
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tikko tikko_docs
+	cd $(BUILD) && cpack -G DEB
+
+# Installs under PREFIX (default /usr/local, or what CMAKE_INSTALL_PREFIX was configured
+# to), below DESTDIR when that is given.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tikko tikko_docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 # Benchmarks, then the whole program in a pseudo-terminal (about seven minutes); not part
 # of `make test`, since their figures depend on the machine.
@@ -28,7 +53,8 @@ bench: build
 	python3 bench/whole.py $(BUILD)/tikko
 
 check-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTIKKO_SANITIZE=ON -DTIKKO_BENCH=OFF
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTIKKO_SANITIZE=ON \
+	    -DTIKKO_BENCH=OFF -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 

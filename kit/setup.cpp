@@ -67,5 +67,6 @@ void KitDeInit(int Text) {
 void FatalExit(const char* Msg, int ExitCode) {
     TextMode();
     std::fprintf(stderr, "Fatal error: %s\n", Msg);
+    if (const char* note = FrontendNote()) std::fprintf(stderr, "%s\n", note);
     std::exit(ExitCode);
 }

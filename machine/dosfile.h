@@ -23,5 +23,6 @@ int drename(const char* from, const char* to);
 bool disregular(const char* name);
 
 // The host path of a DOS-style name: "X:\a\b" maps to $TIKKO_DRIVE_X/a/b (drive C defaults
-// to the home directory); other names are used as given.
+// to the home directory), each part matched to what is there in any case, as DOS does;
+// other names are used as given.
 std::string DosPath(const char* name);

@@ -19,6 +19,11 @@ struct Frontend {
 void SetFrontend(Frontend* fe);
 Frontend* CurrentFrontend();
 
+// Why the front end could not open, in one line for the user, or null: the fatal exit
+// prints it after its own message. A front end sets it when Open fails.
+void SetFrontendNote(const char* note);
+const char* FrontendNote();
+
 // The front ends the program's wiring can choose from. Each is defined in its own folder
 // under frontends/; only the wiring beside main() calls these.
 Frontend* MakeTerminalFrontend();

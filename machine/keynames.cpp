@@ -13,13 +13,13 @@ struct KeyName {
 };
 
 // Named keys. KeyNameOfWord prefers these over single characters, so that Space and
-// Plus come out as words a script can hold.
+// Plus come out as words a script can hold, and Hash, since # starts a comment there.
 const KeyName NamedKeys[] = {
     {"F1", KEY_F1}, {"F2", KEY_F2}, {"F3", KEY_F3}, {"F4", KEY_F4}, {"F5", KEY_F5},
     {"F6", KEY_F6}, {"F7", KEY_F7}, {"F8", KEY_F8}, {"F9", KEY_F9}, {"F10", KEY_F10},
     {"Enter", KEY_ENTER}, {"Space", KEY_SPACE}, {"Esc", KEY_ESC},
     {"Up", KEY_UP}, {"Down", KEY_DOWN}, {"Left", KEY_LEFT}, {"Right", KEY_RIGHT},
-    {"Plus", KEY_PLUS}, {"Minus", KEY_MINUS},
+    {"Plus", KEY_PLUS}, {"Minus", KEY_MINUS}, {"Hash", KEY_HASH},
 };
 
 // Scan code of the US keyboard key that types each character from 0x20 to 0x7E.
@@ -85,8 +85,7 @@ std::string KeyNameOfWord(unsigned short word) {
     for (const KeyName& k : NamedKeys)
         if (k.word == word) return k.name;
     int c = word & 0xFF;
-    // '#' would start a comment in a script, so it goes out as a raw word.
-    if (c != '#' && word && KeyWordOfChar(c) == word) return std::string(1, char(c));
+    if (word && KeyWordOfChar(c) == word) return std::string(1, char(c));
     char raw[8];
     std::snprintf(raw, sizeof raw, "0x%04X", word);
     return raw;

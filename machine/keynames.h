@@ -7,7 +7,7 @@ enum : unsigned short {
     KEY_F6 = 0x4000, KEY_F7 = 0x4100, KEY_F8 = 0x4200, KEY_F9 = 0x4300, KEY_F10 = 0x4400,
     KEY_ENTER = 0x1C0D, KEY_SPACE = 0x3920, KEY_ESC = 0x011B,
     KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00,
-    KEY_PLUS = 0x0D2B, KEY_MINUS = 0x0C2D,
+    KEY_PLUS = 0x0D2B, KEY_MINUS = 0x0C2D, KEY_HASH = 0x0423,
     KEY_S = 0x1F73, KEY_SHIFT_S = 0x1F53,
 };
 
@@ -22,8 +22,8 @@ enum : unsigned short {
 unsigned short KeyWordOfChar(int c);
 // Key word of function key n (1-10); 0 otherwise.
 unsigned short KeyWordOfFKey(int n);
-// Key word of a script key name (F1, Enter, Space, Esc, Up, ..., a single character, 0xHHHH);
-// 0 when the name is not a key.
+// Key word of a script key name (F1, Enter, Space, Esc, Up, ..., Hash, a single character,
+// 0xHHHH); 0 when the name is not a key.
 unsigned short KeyWordOfName(const std::string& name);
 // Script name of a key word: a table name, a single character, or 0xHHHH.
 std::string KeyNameOfWord(unsigned short word);

@@ -7,46 +7,119 @@ namespace {
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-TEST(CommandLine, HelpVersionAndUsageErrors) {
+const char TryHelp[] = "; try 'tikko --help'\n";
+
+TEST(CommandLine, HelpAndVersion) {
     const std::string d = MakeTempDir();
+    const TikkoRun help = RunTikkoArgs(d, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
+    // Every option has its line, and the synopsis shows each.
+    for (const char* opt : {"--tty", "--window", "--script FILE", "--record FILE",
+                            "--export csv|json", "--help", "--version", "LAPFILE"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
+        if (std::string(opt) != "LAPFILE") {
+            EXPECT_NE(help.out.find(std::string("[") + opt + "]"), std::string::npos) << opt;
+        }
+    }
+    const TikkoRun version = RunTikkoArgs(d, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tikko " TIKKO_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+// A usage error is one line on standard error that points to --help, exit status 2; the
+// help itself is not printed and nothing is run.
+TEST(CommandLine, UsageErrorsAreOneLine) {
+    const std::string d = MakeTempDir();
+    WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
     struct Case {
         const char* args;
-        int status;
-        const char* out;        // start of standard output
-        const char* errLine;    // first line of standard error
+        const char* err;        // without the pointer to --help
     } cases[] = {
-        {"--help", 0, "usage: tikko [--tty | --window | --script FILE]", ""},
-        {"--version", 0, "tikko " TIKKO_VERSION "\n", ""},
-        {"--bogus", 2, "", "tikko: unknown option --bogus"},
-        {"--script", 2, "", "tikko: missing argument for --script"},
-        {"--record", 2, "", "tikko: missing argument for --record"},
-        {"--tty --script x", 2, "", "tikko: only one of --tty, --window and --script may be given: --script"},
-        // No terminal and no other front end: the kit finds no graphics.
-        {"", 1, "", "Fatal error: Program is for palmtop only."},
-        {"--tty", 1, "", "Fatal error: Program is for palmtop only."},
+        {"--bogus", "tikko: unknown option --bogus"},
+        {"--bogus=1", "tikko: unknown option --bogus"},
+        {"-x", "tikko: unknown option -x"},
+        {"--scr s.txt", "tikko: unknown option --scr"},
+        {"--script", "tikko: missing argument for --script"},
+        {"--record", "tikko: missing argument for --record"},
+        {"--script s.txt --export", "tikko: missing argument for --export"},
+        {"--tty=yes", "tikko: --tty takes no value"},
+        {"--help=me", "tikko: --help takes no value"},
+        {"--tty --script x", "tikko: only one of --tty, --window and --script may be given: --script"},
+        {"--window=x", "tikko: --window takes no value"},
+        {"--export=xml", "tikko: unknown export format xml"},
+        // One lap file at most, wherever the options stand.
+        {"A.DAT B.DAT", "tikko: unexpected argument B.DAT (only one lap file may be given)"},
+        {"--script s.txt A.DAT B.DAT",
+         "tikko: unexpected argument B.DAT (only one lap file may be given)"},
+        {"-- A.DAT --tty", "tikko: unexpected argument --tty (only one lap file may be given)"},
+        {"--export=csv A.DAT B.DAT",
+         "tikko: unexpected argument B.DAT (only one lap file may be given)"},
     };
     for (const Case& c : cases) {
         const TikkoRun r = RunTikkoArgs(d, c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_EQ(r.out.substr(0, std::string(c.out).size()), c.out) << c.args;
-        EXPECT_EQ(FirstLine(r.err), c.errLine) << c.args;
-        if (c.status == 2) {
-            EXPECT_NE(r.err.find("usage: tikko"), std::string::npos) << c.args;
-        }
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, std::string(c.err) + TryHelp) << c.args;
+        EXPECT_EQ(ReadFile(d + "/A.DAT"), "") << c.args;
+        EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"), "") << c.args;
     }
 }
 
-TEST(CommandLine, DoubleDashEndsTheOptions) {
+// Without a terminal the program ends as on a machine that is no palmtop, and says why.
+TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
+    const std::string d = MakeTempDir();
+    for (const char* args : {"", "--tty", "LAPS.DAT"}) {
+        const TikkoRun r = RunTikkoArgs(d, args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err,
+                  "Fatal error: Program is for palmtop only.\n"
+                  "tikko: standard output is not a terminal (use --window, --script FILE or "
+                  "--export csv|json)\n")
+            << args;
+    }
+}
+
+// --opt=value and --opt value alike; options after the lap file too; "--" and "-".
+TEST(CommandLine, ValuesWithEqualsOrApartAndOptionsAnywhere) {
     const std::string d = MakeTempDir();
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
-    const TikkoRun r = RunTikkoArgs(d, "--script s.txt -- --odd-name");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(d + "/--odd-name").size(), 25u);
-    // Only the first operand names the lap file.
-    const TikkoRun r2 = RunTikkoArgs(d, "--script s.txt first second");
-    EXPECT_EQ(r2.status, 0) << r2.err;
-    EXPECT_EQ(ReadFile(d + "/first").size(), 25u);
-    EXPECT_EQ(ReadFile(d + "/second"), "");
+    struct Case {
+        const char* args;
+        const char* lapFile;    // where the one lap went
+    } cases[] = {
+        {"--script=s.txt a1.dat", "a1.dat"},
+        {"--script s.txt a2.dat", "a2.dat"},
+        {"a3.dat --script s.txt", "a3.dat"},
+        {"a4.dat --script=s.txt", "a4.dat"},
+        {"--script s.txt -- --odd-name", "--odd-name"},
+        {"--script s.txt -", "-"},
+        {"--script=s.txt", "TIKKO.DAT"},
+    };
+    for (const Case& c : cases) {
+        const TikkoRun r = RunTikkoArgs(d, c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(ReadFile(d + "/" + c.lapFile).size(), 25u) << c.args;
+    }
+    // A value that begins with a dash is still the value.
+    const TikkoRun rec = RunTikkoArgs(d, "--record --rec.txt --script=s.txt r.dat");
+    EXPECT_EQ(rec.status, 0) << rec.err;
+    EXPECT_NE(ReadFile(d + "/--rec.txt").find("key F10\n"), std::string::npos);
+    const TikkoRun rec2 = RunTikkoArgs(d, "--record=rec2.txt --script s.txt r2.dat");
+    EXPECT_EQ(rec2.status, 0) << rec2.err;
+    EXPECT_EQ(ReadFile(d + "/rec2.txt"), ReadFile(d + "/--rec.txt"));
+
+    WriteFile(d + "/laps.dat", " 0:01:00.00  0:01:00.00\r\n");
+    const char csv[] = "lap,lap_time,total_time,lap_seconds,total_seconds\r\n"
+                       "1,0:01:00.00,0:01:00.00,60.00,60.00\r\n";
+    for (const char* args : {"--export=csv laps.dat", "--export csv laps.dat",
+                             "laps.dat --export=csv", "--export=csv -- laps.dat"}) {
+        const TikkoRun r = RunTikkoArgs(d, args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_EQ(r.out, csv) << args;
+    }
 }
 
 }  // namespace

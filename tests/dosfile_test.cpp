@@ -152,6 +152,36 @@ TEST(DosFile, DriveLetterNamesMapToDirectories) {
     unsetenv("TIKKO_DRIVE_D");
 }
 
+// c:\laps\run.dat is the file that C:\LAPS\RUN.DAT names.
+TEST(DosFile, DriveNamesMatchWhatIsThereInAnyCase) {
+    const std::string d = TempDir();
+    setenv("TIKKO_DRIVE_E", d.c_str(), 1);
+    ASSERT_EQ(mkdir((d + "/LAPS").c_str(), 0755), 0);
+    Spit(d + "/LAPS/RUN.DAT", "x");
+    Spit(d + "/two", "");
+    Spit(d + "/TWO", "");
+    Spit(d + "/Two", "");
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"e:\\laps\\run.dat", d + "/LAPS/RUN.DAT"},
+        {"E:\\Laps\\Run.Dat", d + "/LAPS/RUN.DAT"},
+        {"E:\\LAPS\\RUN.DAT", d + "/LAPS/RUN.DAT"},
+        // Nothing there: the name as written, in the directory that is.
+        {"e:\\laps\\new.dat", d + "/LAPS/new.dat"},
+        {"E:\\no\\Such", d + "/no/Such"},
+        // The exact name first; else the first by name of those that match.
+        {"E:\\two", d + "/two"},
+        {"E:\\Two", d + "/Two"},
+        {"E:\\tWO", d + "/TWO"},
+        {"E:run.dat", d + "/run.dat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DosPath(c.name), c.path) << c.name;
+    EXPECT_TRUE(disregular("e:\\laps\\run.dat"));
+    unsetenv("TIKKO_DRIVE_E");
+}
+
 TEST(DosFile, RenameUsesTheMappedNames) {
     const std::string d = TempDir();
     setenv("TIKKO_DRIVE_E", d.c_str(), 1);

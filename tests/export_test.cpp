@@ -403,8 +403,7 @@ TEST_F(ExportRun, UsageErrors) {
         const TikkoRun r = RunTikkoArgs(d, c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.errLine) << c.args;
-        EXPECT_NE(r.err.find("usage: tikko"), std::string::npos) << c.args;
+        EXPECT_EQ(r.err, std::string(c.errLine) + "; try 'tikko --help'\n") << c.args;
         EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"), Fixture) << c.args;
     }
 }
@@ -415,7 +414,7 @@ TEST(ExportHelp, TheHelpNamesTheOption) {
     std::filesystem::remove_all(d);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("[--export csv|json]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n  --export FMT "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  --export csv|json "), std::string::npos) << r.out;
 }
 
 }  // namespace

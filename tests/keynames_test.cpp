@@ -16,7 +16,7 @@ TEST(KeyNames, NamesGiveTheirWords) {
         {"F1", 0x3B00}, {"F2", 0x3C00}, {"F5", 0x3F00}, {"F9", 0x4300}, {"F10", 0x4400},
         {"Enter", 0x1C0D}, {"Space", 0x3920}, {"Esc", 0x011B},
         {"Up", 0x4800}, {"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00},
-        {"Plus", 0x0D2B}, {"Minus", 0x0C2D},
+        {"Plus", 0x0D2B}, {"Minus", 0x0C2D}, {"Hash", 0x0423}, {"hash", 0x0423},
         // Multi-letter names ignore case.
         {"f10", 0x4400}, {"ENTER", 0x1C0D}, {"esc", 0x011B}, {"pLuS", 0x0D2B},
         // Single characters are exact and carry the US scan code.
@@ -62,7 +62,7 @@ TEST(KeyNames, NameOfWordPrefersTableNames) {
         {"Space", 0x3920}, {"Plus", 0x0D2B}, {"Minus", 0x0C2D}, {"Enter", 0x1C0D},
         {"F10", 0x4400}, {"Esc", 0x011B}, {"S", 0x1F53}, {"s", 0x1F73},
         // '#' would start a comment in a script.
-        {"0x0423", 0x0423},
+        {"Hash", 0x0423},
         // A character with the scan code of another key is no plain character.
         {"0x1E62", 0x1E62}, {"0x0E08", 0x0E08}, {"0xE00D", 0xE00D}, {"0x0000", 0x0000},
     };

@@ -39,7 +39,7 @@ const char SessionRecord[] =
     "wait 0.01\n"
     "key Up\n"
     "wait 10800.00\n"
-    "key 0x0423\n"
+    "key Hash\n"
     "key F10\n";
 
 TEST(Record, WritesAScriptOfTheKeysAndTheTimeBetweenThem) {

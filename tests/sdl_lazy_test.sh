@@ -8,7 +8,7 @@ TIKKO=$1
 
 if ! command -v ldd >/dev/null 2>&1; then
     echo "SKIP: no ldd"
-    exit 0
+    exit 77
 fi
 libs=$(ldd "$TIKKO") || { echo "FAIL: ldd could not read $TIKKO"; exit 1; }
 if grep -q 'libSDL2' <<<"$libs"; then

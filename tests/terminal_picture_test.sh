@@ -6,6 +6,6 @@
 set -u
 if ! command -v python3 >/dev/null 2>&1; then
     echo "SKIP: no python3"
-    exit 0
+    exit 77
 fi
 exec python3 "$2/tests/terminal_picture.py" "$1" "$2"

@@ -7,7 +7,7 @@ set -u
 TIKKO=$(realpath "$1")
 if ! command -v tmux >/dev/null 2>&1; then
     echo "SKIP: tmux is not installed"
-    exit 0
+    exit 77
 fi
 export LC_ALL=C.UTF-8
 

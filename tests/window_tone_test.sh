@@ -11,8 +11,8 @@ SRC=$2
 
 need_tools timeout python3
 if ! has_window_support; then
-    echo "ok: this build has no window support, so it has no speaker either"
-    exit 0
+    echo "SKIP: this build has no window support, so it has no speaker either"
+    exit 77
 fi
 need_tools Xvfb xdotool
 

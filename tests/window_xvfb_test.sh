@@ -9,8 +9,8 @@ SRC=$2
 
 need_tools timeout python3
 if ! has_window_support; then
-    echo "ok: this build has no window support and says so (exit 2)"
-    exit 0
+    echo "SKIP: this build has no window support (and says so, exit 2)"
+    exit 77
 fi
 need_tools Xvfb xdotool xwd convert
 

@@ -8,7 +8,7 @@ set -u
 TIKKO=$(realpath "$1")
 if ! command -v python3 >/dev/null 2>&1; then
     echo "SKIP: python3 is not installed"
-    exit 0
+    exit 77
 fi
 
 WORK=$(mktemp -d)

@@ -28,11 +28,11 @@ fail() {
     exit 1
 }
 
-# SKIP (and success) when a tool the test needs is missing: CI installs them all.
+# SKIP (exit 77) when a tool the test needs is missing: CI installs them all.
 need_tools() {
     local t
     for t in "$@"; do
-        command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 0; }
+        command -v "$t" >/dev/null 2>&1 || { echo "SKIP: $t is not installed"; exit 77; }
     done
 }
 

@@ -1,6 +1,10 @@
+// The command line: one table of options, at most one lap file, and the choice of the
+// front end.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include "timer/cmdline.h"
 #include "machine/clock.h"
@@ -12,88 +16,161 @@
 
 Options HostOptions;
 
-static const char Usage[] =
-    "usage: tikko [--tty | --window | --script FILE] [--record FILE] [--help] [--version]\n"
-    "             [--export csv|json] [--] [LAPFILE]\n"
-    "\n"
-    "A stopwatch and lap timer on an emulated palmtop screen.\n"
-    "\n"
-    "  --tty          show the screen in this terminal (the default)\n"
-    "  --window       show the screen in a desktop window\n"
-    "  --script FILE  run headless: keys and clock come from FILE (- for standard input)\n"
-    "  --record FILE  write every key and its time to FILE as a script\n"
-    "  --export FMT   write the laps of LAPFILE to standard output as csv or json\n"
-    "  --help         show this help\n"
-    "  --version      show the version\n"
-    "  LAPFILE        the lap file (default TIKKO.DAT in the current directory)\n"
-    "\n"
-    "Keys: Enter start/stop, Space split, S tone on/off, F1 info, F3 start, F4 split,\n"
-    "F5 stop, F6 reset, F7 history, F10 exit.\n";
+namespace {
 
-void PrintUsage(bool toStderr) {
-    std::fputs(Usage, toStderr ? stderr : stdout);
-}
-
-[[noreturn]] static void UsageError(const char* what, const char* arg) {
-    std::fprintf(stderr, "tikko: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
-    PrintUsage(true);
+[[noreturn]] void UsageError(const std::string& what) {
+    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
     std::exit(2);
 }
 
-static void SetFrontendKind(FrontendKind kind, const char* opt) {
+void SetFrontendKind(FrontendKind kind, const char* opt) {
     if (HostOptions.frontend != FE_DEFAULT && HostOptions.frontend != kind)
-        UsageError("only one of --tty, --window and --script may be given:", opt);
+        UsageError(std::string("only one of --tty, --window and --script may be given: ") + opt);
     HostOptions.frontend = kind;
 }
 
+void TakeHelp(const char*);
+void TakeVersion(const char*) {
+    std::puts("tikko " TIKKO_VERSION);
+    std::exit(0);
+}
+void TakeTty(const char*) { SetFrontendKind(FE_TTY, "--tty"); }
+void TakeWindow(const char*) { SetFrontendKind(FE_WINDOW, "--window"); }
+void TakeScript(const char* file) {
+    SetFrontendKind(FE_SCRIPT, "--script");
+    HostOptions.script = file;
+}
+void TakeRecord(const char* file) { HostOptions.record = file; }
+void TakeExport(const char* format) {
+    if (std::strcmp(format, "csv") && std::strcmp(format, "json"))
+        UsageError(std::string("unknown export format ") + format);
+    HostOptions.exportFormat = format;
+}
+
+// One row an option, in the order of the help. An option with a value takes it as
+// --name=VALUE or as the next argument.
+struct OptionRow {
+    const char* name;
+    const char* value;              // what it takes, as the help shows it; null for none
+    const char* help;
+    void (*take)(const char* value);
+};
+
+const OptionRow OptionTable[] = {
+    {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
+    {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
+    {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
+    {"--record", "FILE", "write every key and its time to FILE as a script", TakeRecord},
+    {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
+     TakeExport},
+    {"--help", nullptr, "show this help and end", TakeHelp},
+    {"--version", nullptr, "show the version and end", TakeVersion},
+};
+
+std::string Spelled(const OptionRow& o) {
+    return o.value ? std::string(o.name) + " " + o.value : o.name;
+}
+
+void TakeHelp(const char*) {
+    // The synopsis, wrapped under its first word.
+    std::string help = "usage: tikko", line = help;
+    const size_t indent = line.size();
+    auto add = [&](const std::string& word) {
+        if (line.size() + 1 + word.size() > 79) {
+            help += "\n" + std::string(indent, ' ');
+            line = std::string(indent, ' ');
+        }
+        help += " " + word;
+        line += " " + word;
+    };
+    for (const OptionRow& o : OptionTable) add("[" + Spelled(o) + "]");
+    add("[--]");
+    add("[LAPFILE]");
+    help += "\n\nA stopwatch and lap timer on an emulated palmtop screen.\n\n";
+    size_t width = 0;
+    for (const OptionRow& o : OptionTable) width = std::max(width, Spelled(o).size());
+    for (const OptionRow& o : OptionTable) {
+        const std::string s = Spelled(o);
+        help += "  " + s + std::string(width + 2 - s.size(), ' ') + o.help + "\n";
+    }
+    help +=
+        "  LAPFILE" + std::string(width - 5, ' ') +
+        "the lap file (default TIKKO.DAT in the current directory)\n"
+        "\n"
+        "An option's value may also follow an equals sign: --export=csv.\n"
+        "\n"
+        "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
+        "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
+        "split first).\n"
+        "\n"
+        "Exit status: 0 done; 1 no screen could be opened, or an export failed; 2 a usage\n"
+        "or script error; 3 laps that could not be saved (printed on standard error).\n"
+        "The manual page, man tikko, tells more.\n";
+    std::fputs(help.c_str(), stdout);
+    std::exit(0);
+}
+
+const OptionRow* FindOption(const char* arg, size_t len) {
+    for (const OptionRow& o : OptionTable)
+        if (std::strlen(o.name) == len && !std::strncmp(o.name, arg, len)) return &o;
+    return nullptr;
+}
+
+// Checks on the command line as a whole, after every option was taken: one small function
+// each, called from CheckOptions.
+void CheckExport() {
+    if (HostOptions.exportFormat && HostOptions.frontend != FE_DEFAULT)
+        UsageError("--export cannot be used with --tty, --window or --script");
+}
+
+void CheckOptions() {
+    CheckExport();
+}
+
+}  // namespace
+
 void HostArgs(int* argc, char*** argv) {
-    int n = *argc;
+    const int n = *argc;
     char** v = *argv;
-    int k = 1;
-    for (; k < n; ++k) {
-        const char* a = v[k];
-        if (std::strcmp(a, "--") == 0) {
-            ++k;
-            break;
+    char* lapFile = nullptr;
+    bool options = true;
+    for (int k = 1; k < n; ++k) {
+        char* a = v[k];
+        if (options && !std::strcmp(a, "--")) {
+            options = false;
+            continue;
         }
-        if (a[0] != '-' || a[1] == 0) break;
-        auto needArg = [&](const char* opt) -> const char* {
-            if (k + 1 >= n) UsageError("missing argument for", opt);
-            return v[++k];
-        };
-        if (!std::strcmp(a, "--help")) {
-            PrintUsage(false);
-            std::exit(0);
-        } else if (!std::strcmp(a, "--version")) {
-            std::puts("tikko " TIKKO_VERSION);
-            std::exit(0);
-        } else if (!std::strcmp(a, "--tty")) {
-            SetFrontendKind(FE_TTY, a);
-        } else if (!std::strcmp(a, "--window")) {
-            SetFrontendKind(FE_WINDOW, a);
-        } else if (!std::strcmp(a, "--script")) {
-            SetFrontendKind(FE_SCRIPT, a);
-            HostOptions.script = needArg(a);
-        } else if (!std::strcmp(a, "--record")) {
-            HostOptions.record = needArg(a);
-        } else if (!std::strcmp(a, "--export")) {
-            const char* f = HostOptions.exportFormat = needArg(a);
-            if (std::strcmp(f, "csv") && std::strcmp(f, "json"))
-                UsageError("unknown export format", f);
-        } else {
-            UsageError("unknown option", a);
+        // "-" alone is a name, as is everything after "--".
+        if (!options || a[0] != '-' || a[1] == 0) {
+            if (lapFile)
+                UsageError(std::string("unexpected argument ") + a +
+                           " (only one lap file may be given)");
+            lapFile = a;
+            continue;
         }
+        const char* eq = std::strchr(a, '=');
+        const size_t len = eq ? (size_t)(eq - a) : std::strlen(a);
+        const OptionRow* o = FindOption(a, len);
+        if (!o) UsageError("unknown option " + std::string(a, len));
+        const char* value = nullptr;
+        if (o->value) {
+            if (eq) value = eq + 1;
+            else if (k + 1 < n) value = v[++k];
+            else UsageError(std::string("missing argument for ") + o->name);
+        } else if (eq) {
+            UsageError(std::string(o->name) + " takes no value");
+        }
+        o->take(value);
     }
-    // What is left: the program name and the operands.
-    v[k - 1] = v[0];
-    *argv = v + k - 1;
-    *argc = n - k + 1;
+    HostOptions.lapFile = lapFile;
+    CheckOptions();
+    // What is left: the program name and the lap file.
+    *argc = 1;
+    if (lapFile) v[(*argc)++] = lapFile;
+    v[*argc] = nullptr;
+
     // An export only reads the lap file: no screen, no clock, no record.
-    if (HostOptions.exportFormat) {
-        if (HostOptions.frontend != FE_DEFAULT)
-            UsageError("--export cannot be used with --tty, --window or --script", nullptr);
-        return;
-    }
+    if (HostOptions.exportFormat) return;
 
     Frontend* fe = nullptr;
     switch (HostOptions.frontend) {

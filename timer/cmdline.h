@@ -1,4 +1,4 @@
-// The command line: options first, then the lap file.
+// The command line: options (anywhere before "--") and at most one lap file.
 #pragma once
 
 enum FrontendKind { FE_DEFAULT, FE_TTY, FE_WINDOW, FE_SCRIPT };
@@ -8,12 +8,12 @@ struct Options {
     const char* script = nullptr;
     const char* record = nullptr;
     const char* exportFormat = nullptr;
+    const char* lapFile = nullptr;      // the operand; null when none was given
 };
 
 extern Options HostOptions;
 
-// Takes the options out of argc/argv, leaving the program name and the operands; prints
-// help or version and exits, or reports a usage error and exits with code 2. Chooses the
-// front end, loads the script, opens the record.
+// Takes the options out of argc/argv, leaving the program name and the lap file if one
+// was given; prints help or version and exits, or reports a usage error in one line and
+// exits with code 2. Chooses the front end, loads the script, opens the record.
 void HostArgs(int* argc, char*** argv);
-void PrintUsage(bool toStderr);

@@ -11,7 +11,7 @@ secs=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 targets=(restore history setup script termkeys export)
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DTIKKO_FUZZ=ON -DTIKKO_BENCH=OFF \
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DTIKKO_FUZZ=ON -DTIKKO_BENCH=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzzers -j "$(nproc)" >/dev/null
 

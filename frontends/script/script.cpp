@@ -145,7 +145,7 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
     if (w.size() < want) {
         *why = cmd == "clock" ? "clock needs a date and a time, YYYY-MM-DD HH:MM:SS.hh"
              : cmd == "wait"  ? "wait needs a number of seconds"
-             : cmd == "key"   ? "key needs a key name"
+             : cmd == "key"   ? "key needs a key name (the # key is Hash)"
                               : "snap needs a file name";
         return false;
     }

@@ -120,6 +120,25 @@ bool Utf8Locale() {
     return cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
 }
 
+// The locale the environment asks for is not installed (setlocale gave up and left C), or
+// it is installed and not UTF-8.
+void SayWhyNoUtf8() {
+    const char* asked = nullptr;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            asked = v;
+            break;
+        }
+    }
+    if (asked && !std::setlocale(LC_CTYPE, ""))
+        std::fprintf(stderr, "tikko: the locale %s is not installed (locale -a lists those "
+                     "that are); try LC_ALL=C.UTF-8 tikko\n", asked);
+    else
+        std::fputs("tikko: the terminal screen needs a UTF-8 locale (for example "
+                   "LANG=C.UTF-8)\n", stderr);
+}
+
 TermSize ReadSize() {
     TermSize size;
     size.cols = COLS;
@@ -240,11 +259,17 @@ void CloseTerminal() {
 struct TerminalFrontend : Frontend {
     bool Open() override {
         if (IsOpen) return true;
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+        SetFrontendNote(nullptr);
+        if (!isatty(STDOUT_FILENO) || !isatty(STDIN_FILENO)) {
+            SetFrontendNote(!isatty(STDOUT_FILENO)
+                ? "tikko: standard output is not a terminal (use --window, --script FILE "
+                  "or --export csv|json)"
+                : "tikko: standard input is not a terminal (use --window, --script FILE "
+                  "or --export csv|json)");
+            return false;
+        }
         if (!Utf8Locale()) {
-            std::fputs("tikko: the terminal screen needs a UTF-8 locale (for example "
-                       "LANG=C.UTF-8)\n",
-                       stderr);
+            SayWhyNoUtf8();
             std::exit(1);
         }
         if (pipe2(WinchPipe, O_NONBLOCK | O_CLOEXEC) < 0) WinchPipe[0] = WinchPipe[1] = -1;
