@@ -5,6 +5,7 @@
 #include "kit/cells.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
