@@ -249,13 +249,15 @@ def run_size(work, rows):
         p.send("F10")
         end = time.monotonic() + LIMIT_S
         exitfile = os.path.join(run.dir, "exit")
-        while time.monotonic() < end and not os.path.exists(exitfile):
+        status = ""
+        while time.monotonic() < end and not status.endswith("\n"):
+            if os.path.exists(exitfile):
+                status = open(exitfile).read()
             time.sleep(0.05)
-        if not os.path.exists(exitfile):
+        status = status.strip()
+        if not status:
             fail(name + ": F10 did not end the program")
         else:
-            time.sleep(0.1)
-            status = open(exitfile).read().strip()
             if status != "EXIT=0":
                 fail("%s: %s, not EXIT=0" % (name, status))
         p.wait(lambda ch, rv: any("DONE" in line for line in ch) and
