@@ -80,11 +80,11 @@ class Pane:
                 row.append(line[i])
                 flags.append(on)
                 i += 1
-            chars.append("".join(row).ljust(80))
-            rev.append(flags + [False] * (80 - len(flags)))
+            chars.append("".join(row).ljust(200))
+            rev.append(flags + [False] * (200 - len(flags)))
         while len(chars) < self.rows:
-            chars.append(" " * 80)
-            rev.append([False] * 80)
+            chars.append(" " * 200)
+            rev.append([False] * 200)
         return chars, rev
 
     def send(self, *keys):
@@ -121,12 +121,19 @@ class Run:
                         "-x", "80", "-y", str(rows), "-s", "tk", cmd], check=True)
         self.pane.tm("set-option", "-t", "tk", "window-size", "manual")
 
+    left = top = 0      # where the LCD starts in a larger pane
+
     def line(self, lcd_row):
         # At 24 rows the LCD's row 1 (under the top line) is left out.
-        return lcd_row - 1 if self.rows == 24 and lcd_row >= 2 else lcd_row
+        return self.top + (lcd_row - 1 if self.rows == 24 and lcd_row >= 2 else lcd_row)
 
     def at(self, chars, lcd_row, col, s):
-        return chars[self.line(lcd_row)][col:col + len(s)] == s
+        return chars[self.line(lcd_row)][self.left + col:self.left + col + len(s)] == s
+
+    def resize(self, cols, rows):
+        self.pane.rows = rows
+        self.pane.tm("resize-window", "-t", "tk", "-x", str(cols), "-y", str(rows))
+        self.left, self.top = (cols - 80) // 2, (rows - min(rows, 25)) // 2
 
     def close(self):
         subprocess.run(["tmux", "-L", self.sock, "kill-server"], capture_output=True)
@@ -161,7 +168,7 @@ def missing(run, chars, want):
 def check_reverse(run, rev, what):
     """The dark areas: the top line, the bands, the key boxes; the boxes between light."""
     def dark(r, c):
-        return rev[run.line(r)][c]
+        return rev[run.line(r)][run.left + c]
     checks = [(0, range(0, 80), True), (2, range(3, 77), True), (7, range(3, 77), True),
               (13, range(40, 77), True), (5, range(3, 77), False), (10, range(3, 77), False),
               (24, range(4, 11), True), (24, range(19, 26), True), (24, [11, 18, 26], False)]
@@ -184,6 +191,12 @@ def run_size(work, rows):
             print("missing: %s" % missing(run, p.capture()[0], want))
             return
         check_reverse(run, got[1], name)
+        if rows == 25:
+            # A larger terminal centres the LCD; back at 80 x 25 it fills the pane again.
+            run.resize(100, 31)
+            p.wait(lambda ch, rv: not missing(run, ch, want), name + ": not centred at 100 x 31")
+            run.resize(80, 25)
+            p.wait(lambda ch, rv: not missing(run, ch, want), name + ": not back at 80 x 25")
 
         # F3 runs the watch: the total and the current lap count up from the restored ones.
         p.send("F3")
