@@ -39,6 +39,10 @@ struct TextTermView : TermView {
     CellShown shown[CellRows][CellCols];
     unsigned long rowShown[CellRows];
     std::string rev, plain;   // into reverse video, and back to the LCD's colours
+    int termCols = 0, termRows = 0;
+    // A terminal that wraps at once after its last column would scroll when the
+    // bottom right cell is written: that cell is left alone there.
+    bool lastCellScrolls = false;
 
     const char* Name() const override { return "text"; }
 
@@ -57,6 +61,9 @@ struct TextTermView : TermView {
         plain.clear();
         AppendCap(plain, tigetstr("sgr0"));
         plain += LcdColoursOn();
+        termCols = s.cols;
+        termRows = s.rows;
+        lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     }
 
     // The LCD row shown on terminal row `line` of the view.
@@ -96,6 +103,11 @@ struct TextTermView : TermView {
                     if (changed(k)) last = k;
                 AppendMove(out, originY + line, originX + col);
                 for (; col <= last; col++) {
+                    if (lastCellScrolls && originY + line == termRows - 1 &&
+                        originX + col == termCols - 1) {
+                        shown[r][col] = now[col];
+                        continue;
+                    }
                     if (now[col].reverse != inReverse) {
                         out += now[col].reverse ? rev : plain;
                         inReverse = now[col].reverse;
