@@ -70,6 +70,15 @@ def decode(lines):
     return lit
 
 
+def remove_socket(sock):
+    """A server that was killed leaves its socket behind."""
+    folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+    try:
+        os.remove(os.path.join(folder, sock))
+    except OSError:
+        pass
+
+
 def main():
     if not shutil.which("tmux"):
         print("SKIP: tmux is not installed")
@@ -123,6 +132,7 @@ def main():
         subprocess.run(["tmux", "-L", sock, "send-keys", "-t", "tk", "F10"])
     finally:
         subprocess.run(["tmux", "-L", sock, "kill-server"], capture_output=True)
+        remove_socket(sock)
         shutil.rmtree(work, ignore_errors=True)
     for f in fails:
         print("FAIL: " + f)

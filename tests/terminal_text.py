@@ -137,6 +137,12 @@ class Run:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.sock, "kill-server"], capture_output=True)
+        # A server that was killed leaves its socket behind.
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        try:
+            os.remove(os.path.join(folder, self.sock))
+        except OSError:
+            pass
 
 
 LABELS = [(2, 13, "Lap #"), (2, 31, "TT after last lap"), (2, 60, "Total Time"),
