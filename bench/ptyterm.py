@@ -254,9 +254,19 @@ DOTS = ((0, 0, 0x01), (0, 1, 0x02), (0, 2, 0x04), (1, 0, 0x08), (1, 1, 0x10), (1
 
 def braille_rows(raster, half=False):
     """The picture's character rows as the terminal shows them: 320 x 50 characters, one
-    dot a pixel, or at half size 160 x 25, a dot lit when any of its 2 x 2 pixels is ink."""
+    dot a pixel, or at half size 160 x 25, a dot for each 2 x 2 pixels: all ink or all
+    ground is that, a mixed block takes the colour that is scarce in the 10 x 6 pixels
+    around it (a tie counts as a dark ground)."""
     def ink(x, y):
         return raster[y * 80 + x // 8] & (0x80 >> (x % 8))
+
+    def half_dot(x, y):
+        block = sum(1 for i in (0, 1) for j in (0, 1) if ink(x + i, y + j))
+        if block in (0, 4):
+            return block == 4
+        around = [bool(ink(nx, ny)) for ny in range(max(0, y - 2), min(200, y + 4))
+                  for nx in range(max(0, x - 4), min(640, x + 6))]
+        return 2 * sum(around) < len(around)
 
     k = 2 if half else 1
     rows = []
@@ -266,7 +276,7 @@ def braille_rows(raster, half=False):
             dots = 0
             for dx, dy, bit in DOTS:
                 x, y = (2 * c + dx) * k, (4 * r + dy) * k
-                if any(ink(x + i, y + j) for i in range(k) for j in range(k)):
+                if half_dot(x, y) if half else ink(x, y):
                     dots |= bit
             row.append(chr(0x2800 + dots))
         rows.append("".join(row))

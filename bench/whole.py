@@ -25,6 +25,8 @@ How each figure is taken:
   history    F7 with the watch stopped, until the last output of the window's page.
   memory     VmHWM from /proc/PID/status at the end of a start, after the history window
              has been opened three times.
+  text       the same CPU and output in an 80 x 24 pty, where the text rendition shows
+             the LCD, with the watch in its second lap (the countdown runs too).
   peers      Debian's tty-clock -s, and a loop that prints the time every 10 ms, in the
              same pty set-up, CPU and output as for the running watch.
 """
@@ -218,6 +220,27 @@ def run_watch(tikko, seconds, nkeys, rng):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def run_text(tikko, seconds):
+    """The text rendition: an 80 x 24 pty, too small for the braille, so the text view
+    shows the LCD. The watch runs in its second lap, so that the countdown runs too."""
+    work = tempfile.mkdtemp(prefix="tikko_whole_")
+    try:
+        s = Session([tikko, "--tty", os.path.join(work, "laps.dat")], tty_env(work), 24, 80)
+        s.wait_output(quiet_s=0.5)
+        s.send(ENTER)
+        time.sleep(0.5)
+        s.send(SPACE)
+        time.sleep(1.0)
+        r = {"running": measure(s, seconds)}
+        s.send(ENTER)
+        time.sleep(1.0)
+        r["stopped"] = measure(s, seconds)
+        r["exit"] = s.finish(F10)
+        return r
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def expected_start(tikko, lapfile, work):
     """The picture of a start with this lap file, from the headless front end."""
     script = os.path.join(work, "start.script")
@@ -322,6 +345,13 @@ def main():
                 if peer_runs[name][-1]:
                     log("  %s" % brief(peer_runs[name][-1]))
 
+        text_runs = []
+        for k in range(a.repeat):
+            log("run %d: the text rendition" % (k + 1))
+            text_runs.append(run_text(tikko, a.seconds))
+            log("  running %s, stopped %s" % (brief(text_runs[-1]["running"]),
+                                             brief(text_runs[-1]["stopped"])))
+
         starts = {}
         for lines in (0, 100000, 1000000):
             log("starts with %d laps" % lines)
@@ -339,7 +369,8 @@ def main():
                           *(r["unknown"] for v in starts.values() for r in v))
     if unknown:
         log("note: the terminal model skipped %s" % ", ".join(sorted(unknown)))
-    bad = [r["exit"] for r in runs + [r for v in starts.values() for r in v] if r["exit"]]
+    bad = [r["exit"] for r in runs + text_runs + [r for v in starts.values() for r in v]
+           if r["exit"]]
     if bad:
         log("note: tikko ended with wait status %s" % bad)
     log("load at the end %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
@@ -364,6 +395,19 @@ def main():
     v = max(r["stopped"]["bytes"] for r in runs)
     rows.append(("output, watch stopped", v, "bytes in %g s (most of %d runs)" %
                  (a.seconds, len(runs)), "none", v == 0, None))
+    for key, target, what, unit in (
+            ("cpu", 0.3, "CPU, text rendition (80 x 24), watch running", "% of a core"),
+            ("sched", 0.3, "CPU, text rendition, watch running (scheduler's count)",
+             "% of a core"),
+            ("bps", 5, "output, text rendition, watch running", "KB/s")):
+        v = med(r["running"][key] for r in text_runs)
+        if v is not None and key == "bps":
+            v /= 1000
+        rows.append((what, v, unit, "<= %g %s" % (target, "KB/s" if key == "bps" else "%"),
+                     v is None or v <= target, None))
+    v = max(r["stopped"]["bytes"] for r in text_runs)
+    rows.append(("output, text rendition, watch stopped", v, "bytes in %g s (most of %d runs)"
+                 % (a.seconds, len(text_runs)), "none", v == 0, None))
     for key, what in (("space", "key to screen: Space (split), running"),
                       ("f7_running", "key to screen: F7 (history opens), running"),
                       ("f7_stopped", "key to screen: F7 (history opens), stopped")):

@@ -1,5 +1,6 @@
 // Lines and rectangles.
 #include <cstdlib>
+#include "kit/cells.h"
 #include "kit/kit.h"
 #include "kit/plot.h"
 
@@ -11,6 +12,7 @@ void Line(int x1, int y1, int x2, int y2) {
     SetPos(x1, y1);
     const int rule = ShapeRule();
     const unsigned short type = KitState.sh_Ltype;
+    CellLine(x1, y1, x2, y2, rule);
     if (y1 == y2 && type == 0xFFFF) {
         PlotSpan(y1, x1, x2, 0xFF, rule);
         return;
@@ -32,6 +34,7 @@ void Rectangle(int x1, int y1, int x2, int y2, int FillStyle) {
     const int rule = ShapeRule();
     if (x1 > x2) { int t = x1; x1 = x2; x2 = t; }
     if (y1 > y2) { int t = y1; y1 = y2; y2 = t; }
+    CellRect(x1, y1, x2, y2, FillStyle, rule);
     if (FillStyle == FILL_SOLID || FillStyle == FILL_MASK) {
         for (int y = y1; y <= y2; ++y) {
             const unsigned char pattern =

@@ -1,4 +1,5 @@
 // Screen images: a 16-bit little-endian header, then rows of whole bytes, high bit leftmost.
+#include "kit/cells.h"
 #include "kit/kit.h"
 #include "kit/plot.h"
 #include "machine/screen.h"
@@ -31,12 +32,14 @@ void GetImg(int x1, int y1, int x2, int y2, void* Bitmap) {
             if (sx >= 0 && sx < ScreenWidth && ScreenPixel(sx, sy)) row[x >> 3] |= 0x80 >> (x & 7);
         }
     }
+    CellSave(Bitmap, x1, y1, x2, y2);
 }
 
 void PutImg(int x, int y, int Rule, const void* Bitmap) {
     const unsigned char* in = static_cast<const unsigned char*>(Bitmap);
     const int w = Word(in + 4), h = Word(in + 6), bpr = (w + 7) / 8;
     const unsigned char* row = in + 8;
+    CellPut(x, y, Rule, Bitmap);
     // An image carries both colours: under replace every pixel of it is copied.
     const short colour = KitState.sh_color;
     KitState.sh_color = KIT_INK;

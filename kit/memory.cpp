@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include "kit/cells.h"
 #include "kit/kit.h"
 
 static int DefaultMemFail(size_t) {
@@ -16,6 +17,7 @@ void* KitMalloc(size_t size) {
 }
 
 void KitFree(void* p) {
+    CellForget(p);
     if (p) std::free(p);
 }
 

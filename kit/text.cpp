@@ -1,5 +1,6 @@
 // Text in fixed-pitch cells.
 #include <cstring>
+#include "kit/cells.h"
 #include "kit/font.h"
 #include "kit/kit.h"
 #include "kit/plot.h"
@@ -13,6 +14,7 @@ void WriteText(int x, int y, const char* Str) {
     if (!font || !Str) return;
     const int rule = KitState.sh_rule;
     const int bpr = (font->width + 7) / 8;
+    CellText(x, y, font, Str, rule);
     for (const char* p = Str; *p; ++p, x += font->width) {
         if (x >= ScreenWidth) break;
         const unsigned char* g = FontGlyph(font, (unsigned char)*p);

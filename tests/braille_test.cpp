@@ -55,8 +55,9 @@ TEST(Braille, FullSizeRowMatchesCells) {
     }
 }
 
-TEST(Braille, HalfSizeDotIsAnyOfItsFourPixels) {
-    // Dot (dx, dy) of a half-size cell covers pixels 2dx..2dx+1, 2dy..2dy+1 of a 4 x 8 block.
+TEST(Braille, HalfSizeLonePixelOnLightLightsItsDot) {
+    // Dot (dx, dy) of a half-size cell covers pixels 2dx..2dx+1, 2dy..2dy+1 of a 4 x 8 block;
+    // one ink pixel among blank ones is the scarce colour, so its dot is lit.
     const struct { int dx, dy; unsigned char bit; } dots[] = {
         {0, 0, 0x01}, {0, 1, 0x02}, {0, 2, 0x04}, {0, 3, 0x40},
         {1, 0, 0x08}, {1, 1, 0x10}, {1, 2, 0x20}, {1, 3, 0x80},
@@ -76,6 +77,41 @@ TEST(Braille, HalfSizeDotIsAnyOfItsFourPixels) {
             }
         }
     }
+}
+
+// One-pixel lines, at every offset within a 2 x 2 block: on a light ground a dark line
+// lights its dots, in a dark band a light line clears them, and the ground around stays.
+TEST(Braille, HalfSizeThinLinesKeepTheirColour) {
+    for (bool band : {false, true}) {
+        for (int x = 40; x < 42; x++) {
+            SCOPED_TRACE(testing::Message() << (band ? "light line in a dark band" : "dark line")
+                                            << " at x " << x);
+            Image img;
+            for (int y = 8; y < 24; y++)
+                for (int px = 0; px < ScreenWidth; px++)
+                    if ((px == x) != band) img.Set(px, y);
+            unsigned char row[BrailleHalfCols];
+            BrailleRowHalf(img.mem, 1, row);
+            // x 40 and 41 are dot column 0 of character 10.
+            const unsigned char line = 0x01 | 0x02 | 0x04 | 0x40;
+            const unsigned char right = 0x08 | 0x10 | 0x20 | 0x80;
+            EXPECT_EQ(row[10], band ? right : line);
+            EXPECT_EQ(row[9], band ? 0xFF : 0);
+            EXPECT_EQ(row[11], band ? 0xFF : 0);
+        }
+    }
+}
+
+// A horizontal light line one pixel high through a dark band, as a letter's bar.
+TEST(Braille, HalfSizeLightBarInADarkBand) {
+    Image img;
+    for (int y = 8; y < 24; y++)
+        if (y != 13)
+            for (int x = 0; x < ScreenWidth; x++) img.Set(x, y);
+    unsigned char row[BrailleHalfCols];
+    BrailleRowHalf(img.mem, 1, row);
+    // Pixel rows 12 and 13 are dot line 2: dots 3 and 6 stay dark no more.
+    for (int col = 0; col < BrailleHalfCols; col++) EXPECT_EQ(row[col], 0xFF & ~(0x04 | 0x20)) << col;
 }
 
 TEST(Braille, HalfSizeSolidAndBlankAndRow) {

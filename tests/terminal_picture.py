@@ -102,7 +102,7 @@ def main():
         s.resize(20, 100)
         settle(t, "resize to 100 x 20")
         shown = "\n".join("".join(row) for row in s.replay().cell)
-        if "160 x 25" not in shown or any(0x2800 <= ord(ch) <= 0x28FF for ch in shown):
+        if "80 x 24" not in shown or any(0x2800 <= ord(ch) <= 0x28FF for ch in shown):
             fail("100 x 20: not the size message alone")
         t = time.monotonic_ns()
         s.resize(55, 330)

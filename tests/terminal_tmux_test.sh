@@ -64,7 +64,7 @@ lcd_shown() {
 size_message() {
     local text
     text=$(cat)
-    [[ $text == *"160 x 25"* ]] && [[ $text != *[⠀-⣿]* ]]
+    [[ $text == *"80 x 24"* ]] && [[ $text != *[⠀-⣿]* ]]
 }
 
 bells() {

@@ -5,7 +5,8 @@
 // Full size: one dot a pixel, 320 x 50 characters.
 constexpr int BrailleFullCols = 320;
 constexpr int BrailleFullRows = 50;
-// Half size: one dot for each 2 x 2 pixels, ink when any of them is, 160 x 25 characters.
+// Half size: one dot for each 2 x 2 pixels, 160 x 25 characters. A block of mixed pixels
+// takes the colour that is scarce around it, so thin lines keep their colour either way.
 constexpr int BrailleHalfCols = 160;
 constexpr int BrailleHalfRows = 25;
 

@@ -163,12 +163,12 @@ TermView* ChooseView(const TermSize& size) {
 void DrawSizeMessage() {
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
-                  "Terminal too small (%d x %d): Tikko needs 160 x 25 cells, 320 x 50 for full "
-                  "size. Zoom the terminal out.",
+                  "Terminal too small (%d x %d): Tikko needs 80 x 24 cells, 160 x 25 for its "
+                  "picture. Zoom the terminal out.",
                   COLS, LINES);
     std::snprintf(texts[1], sizeof texts[1],
-                  "Tikko needs 160 x 25 or 320 x 50 cells (now %d x %d): zoom out", COLS, LINES);
-    std::snprintf(texts[2], sizeof texts[2], "Need 160 x 25: zoom out");
+                  "Tikko needs 80 x 24 cells (now %d x %d): zoom out", COLS, LINES);
+    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 24: zoom out");
     const char* text = texts[2];
     for (const char* t : {texts[0], texts[1]}) {
         if ((int)std::strlen(t) <= COLS) {
@@ -336,6 +336,9 @@ struct TerminalFrontend : Frontend {
 
     void Wait(long long until_us) override {
         if (!IsOpen) return;
+        // No frame can go out before the frame limit allows: a pass of the main loop
+        // before then would draw what nobody sees. Keys still wake at once.
+        if (View) until_us = std::max(until_us, LastFrameUs + FrameUs);
         std::vector<unsigned short> keys;
         for (;;) {
             if (StopRequest() != STOP_NONE) return;

@@ -1,0 +1,68 @@
+#include "machine/cells.h"
+
+#include <bit>
+
+Cell CellMem[CellRows][CellCols];
+unsigned long CellVersion = 0;
+unsigned long CellRowVersion[CellRows];
+
+void CellsClear() {
+    for (int r = 0; r < CellRows; r++)
+        for (int c = 0; c < CellCols; c++) CellStore(r, c, Cell{});
+}
+
+namespace {
+
+// By the arms a cell's lines leave it on: up, down or both, against left, right or both;
+// for each, single lines, both double, double upright only, double across only.
+constexpr char32_t Box[3][3][4] = {
+    // up
+    {{U'┘', U'╝', U'╜', U'╛'}, {U'└', U'╚', U'╙', U'╘'}, {U'┴', U'╩', U'╨', U'╧'}},
+    // down
+    {{U'┐', U'╗', U'╖', U'╕'}, {U'┌', U'╔', U'╓', U'╒'}, {U'┬', U'╦', U'╥', U'╤'}},
+    // up and down
+    {{U'┤', U'╣', U'╢', U'╡'}, {U'├', U'╠', U'╟', U'╞'}, {U'┼', U'╬', U'╫', U'╪'}},
+};
+
+char32_t BoxChar(unsigned char arms, bool vdouble, bool hdouble, bool vert, bool horiz) {
+    if (!horiz) return vdouble ? U'║' : U'│';
+    if (!vert) return hdouble ? U'═' : U'─';
+    // A line with no arm on its axis stays inside the cell: drawn as if it crossed it.
+    unsigned v = arms & (ARM_UP | ARM_DOWN), h = arms & (ARM_LEFT | ARM_RIGHT);
+    if (!v) v = ARM_UP | ARM_DOWN;
+    if (!h) h = ARM_LEFT | ARM_RIGHT;
+    const int vi = v == ARM_UP ? 0 : v == ARM_DOWN ? 1 : 2;
+    const int hi = h == ARM_LEFT ? 0 : h == ARM_RIGHT ? 1 : 2;
+    const int style = vdouble == hdouble ? (vdouble ? 1 : 0) : (vdouble ? 2 : 3);
+    return Box[vi][hi][style];
+}
+
+}  // namespace
+
+CellShown CellShow(int row, int col) {
+    const Cell& k = CellMem[row][col];
+    const bool reverse = k.attr & CELL_REVERSE;
+    if (k.ch != ' ') return {k.ch, reverse};
+    unsigned char h = k.hlines, v = k.vlines, arms = k.arms;
+    bool hdouble = false, vdouble = false;
+
+    // Lines that meet across an edge: the first cell gives its line to the second.
+    if ((h & 0x80) && row + 1 < CellRows && (CellMem[row + 1][col].hlines & 0x01)) h &= 0x7F;
+    if ((v & 0x80) && col + 1 < CellCols && (CellMem[row][col + 1].vlines & 0x01)) v &= 0x7F;
+    if ((h & 0x01) && row > 0 && (CellMem[row - 1][col].hlines & 0x80)) {
+        const Cell& up = CellMem[row - 1][col];
+        hdouble = true;
+        arms |= up.arms & (ARM_LEFT | ARM_RIGHT);
+        if (std::popcount(up.vlines) >= 2 && (arms & ARM_UP)) vdouble = true;
+    }
+    if ((v & 0x01) && col > 0 && (CellMem[row][col - 1].vlines & 0x80)) {
+        const Cell& left = CellMem[row][col - 1];
+        vdouble = true;
+        arms |= left.arms & (ARM_UP | ARM_DOWN);
+        if (std::popcount(left.hlines) >= 2 && (arms & ARM_LEFT)) hdouble = true;
+    }
+    if (!h && !v) return {U' ', reverse};
+    hdouble = hdouble || std::popcount(h) >= 2;
+    vdouble = vdouble || std::popcount(v) >= 2;
+    return {BoxChar(arms, vdouble, hdouble, v != 0, h != 0), reverse};
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Half size can be read: the key bar's braille in tmux at 170 x 30 shows the labels'
+# letters. See terminal_half.py.
+# usage: terminal_half_test.sh path/to/tikko SOURCE_DIR
+set -u
+if ! command -v python3 >/dev/null 2>&1; then
+    echo "SKIP: no python3"
+    exit 77
+fi
+exec python3 "$2/tests/terminal_half.py" "$1" "$2"
