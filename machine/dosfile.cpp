@@ -203,8 +203,10 @@ int drename(const char* from, const char* to) {
     return rename(a.c_str(), b.c_str());
 }
 
-bool disregular(const char* name) {
+bool disregular(const char* name, long long* size) {
     const std::string path = DosPath(name);
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = st.st_size;
+    return true;
 }

@@ -19,8 +19,8 @@ int dfputs(const char* s, DFILE* f);
 int dfclose(DFILE* f);
 
 int drename(const char* from, const char* to);
-// True when the name is an existing regular file.
-bool disregular(const char* name);
+// True when the name is an existing regular file; its size goes to *size when given.
+bool disregular(const char* name, long long* size = nullptr);
 
 // The host path of a DOS-style name: "X:\a\b" maps to $TIKKO_DRIVE_X/a/b (drive C defaults
 // to the home directory); other names are used as given.

@@ -47,4 +47,54 @@ TEST(Laps, ANewSeriesSendsTheOldSeriesUnsavedLapsToTheBackup) {
     EXPECT_EQ(ReadFile(filnam + ".bak").size(), 25u);
 }
 
+// Where the old series cannot become the backup, the new one must not run on behind it in
+// the same file: its laps are held for the report, and stay held when the file could be
+// written again.
+TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
+    const std::string d = MakeTempDir();
+    filnam = d + "/L.DAT";
+    WriteFile(filnam, " 0:00:05.00  0:00:05.00\r\n");
+    ASSERT_EQ(mkdir((filnam + ".bak").c_str(), 0755), 0);   // the backup's place is taken
+    ResetWatch();
+    StartWatch();
+    SplitWatch();
+    SplitWatch();
+    running = 0;
+    EXPECT_EQ(ReadFile(filnam), " 0:00:05.00  0:00:05.00\r\n");
+    EXPECT_EQ(UnsavedLaps(), 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReportUnsavedLaps(), 3);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("tikko: cannot keep the old laps as " + filnam +
+                                ".bak: Is a directory; " + filnam + " is left as it was\n"
+                                "Could not save 2 laps to " + filnam + ":\n"))
+        << err;
+    EXPECT_EQ(ReadFile(filnam), " 0:00:05.00  0:00:05.00\r\n");
+
+    // Once the backup can be made, the next new series goes ahead; the held laps stay
+    // out of both files.
+    ASSERT_EQ(rmdir((filnam + ".bak").c_str()), 0);
+    ResetWatch();
+    StartWatch();
+    SplitWatch();
+    running = 0;
+    EXPECT_EQ(ReadFile(filnam + ".bak"), " 0:00:05.00  0:00:05.00\r\n");
+    EXPECT_EQ(ReadFile(filnam).size(), 25u);
+    EXPECT_EQ(UnsavedLaps(), 2);
+}
+
+// An empty lap file holds nothing to keep: the backup of an earlier series stays.
+TEST(Laps, AnEmptyFileDoesNotReplaceTheBackup) {
+    const std::string d = MakeTempDir();
+    filnam = d + "/L.DAT";
+    WriteFile(filnam, "");
+    WriteFile(filnam + ".bak", " 0:00:05.00  0:00:05.00\r\n");
+    ResetWatch();
+    StartWatch();
+    SplitWatch();
+    running = 0;
+    EXPECT_EQ(ReadFile(filnam + ".bak"), " 0:00:05.00  0:00:05.00\r\n");
+    EXPECT_EQ(ReadFile(filnam).size(), 25u);
+}
+
 }  // namespace

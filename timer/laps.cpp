@@ -1,4 +1,5 @@
 // Laps: the split, the recent-lap list, the lap file and its restore.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,12 +19,19 @@ char lplist[7][12];
 char rlist[7][12];
 
 // Lines that could not be written yet, each with the file it belongs to, oldest first.
-// They are written before any newer line, so the file keeps the order of the laps.
+// They are written before any newer line, so the file keeps the order of the laps. A line
+// of a held series (one whose old series could not be kept as the backup) is never
+// written: the file still holds the old series, and the two must not mix.
 struct PendingLine {
     std::string file;
     std::string text;
+    int held;   // 0, or the number of the held series (1 for the first), see HeldWhy
 };
 static std::vector<PendingLine> Pending;
+// Why each held series was held, for the report at exit.
+static std::vector<std::string> HeldWhy;
+// The held series the running laps belong to; 0 while they can be written.
+static int HeldSeries = 0;
 
 static void DrawRow(int y, int number, const char* lapText, const char* totalText) {
     char s[12];
@@ -55,6 +63,10 @@ static void FlushPending() {
     std::vector<PendingLine> kept;
     std::vector<std::string> failed;
     for (PendingLine& p : Pending) {
+        if (p.held) {
+            kept.push_back(std::move(p));
+            continue;
+        }
         bool blocked = false;
         for (const std::string& f : failed) blocked = blocked || f == p.file;
         if (!blocked && AppendLine(p.file, p.text)) continue;
@@ -66,11 +78,22 @@ static void FlushPending() {
 
 void BeginSeries() {
     // The old series is kept beside the new one instead of being deleted, and laps of it
-    // that were never written belong with it.
+    // that were never written belong with it. An empty file holds nothing to keep, and
+    // renaming it would only replace an older backup by nothing.
+    HeldSeries = 0;
     const std::string bak = filnam + ".bak";
-    if (disregular(filnam.c_str())) drename(filnam.c_str(), bak.c_str());
+    long long size = 0;
+    if (disregular(filnam.c_str(), &size) && size > 0 &&
+        drename(filnam.c_str(), bak.c_str()) != 0) {
+        // Without the backup the new laps would run on behind the old ones as one series.
+        // The file stays as it is, and the new laps wait for the report at exit.
+        HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
+                          "; " + filnam + " is left as it was");
+        HeldSeries = (int)HeldWhy.size();
+        return;
+    }
     for (PendingLine& p : Pending)
-        if (p.file == filnam) p.file = bak;
+        if (p.file == filnam && !p.held) p.file = bak;
 }
 
 void SplitWatch() {
@@ -90,7 +113,7 @@ void SplitWatch() {
     DrawLastLap();
     TextOut(TotalTimePos.x, TotalTimePos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 
-    Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n"});
+    Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n", HeldSeries});
     FlushPending();
 
     int flag;
@@ -147,22 +170,30 @@ int UnsavedLaps() {
     return (int)Pending.size();
 }
 
+// Written without allocating, so that it can serve when memory has run out: each group
+// of lines (one file, one held series or none) once, in the order of its first line.
+static void PrintUnsavedLaps() {
+    for (size_t k = 0; k < Pending.size(); ++k) {
+        const PendingLine& first = Pending[k];
+        bool seen = false;
+        for (size_t j = 0; j < k && !seen; ++j)
+            seen = Pending[j].file == first.file && Pending[j].held == first.held;
+        if (seen) continue;
+        int n = 0;
+        for (size_t j = k; j < Pending.size(); ++j)
+            n += Pending[j].file == first.file && Pending[j].held == first.held;
+        if (first.held) std::fprintf(stderr, "tikko: %s\n", HeldWhy[first.held - 1].c_str());
+        std::fprintf(stderr, "Could not save %d laps to %s:\n", n, first.file.c_str());
+        for (size_t j = k; j < Pending.size(); ++j)
+            if (Pending[j].file == first.file && Pending[j].held == first.held)
+                std::fputs(Pending[j].text.c_str(), stderr);
+    }
+}
+
 int ReportUnsavedLaps() {
     FlushPending();
     if (Pending.empty()) return 0;
-    std::vector<std::string> files;
-    for (const PendingLine& p : Pending) {
-        bool seen = false;
-        for (const std::string& f : files) seen = seen || f == p.file;
-        if (!seen) files.push_back(p.file);
-    }
-    for (const std::string& f : files) {
-        int n = 0;
-        for (const PendingLine& p : Pending) n += p.file == f;
-        std::fprintf(stderr, "Could not save %d laps to %s:\n", n, f.c_str());
-        for (const PendingLine& p : Pending)
-            if (p.file == f) std::fputs(p.text.c_str(), stderr);
-    }
+    PrintUnsavedLaps();
     return 3;
 }
 
