@@ -1,6 +1,7 @@
 // Laps: the split, the recent-lap list, the lap file and its restore.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,41 @@ static std::vector<PendingLine> Pending;
 static std::vector<std::string> HeldWhy;
 // The held series the running laps belong to; 0 while they can be written.
 static int HeldSeries = 0;
+
+// The lock that keeps a second Tikko off the lap file, and whether the program wants one
+// (the tests of this module run without).
+static DLOCK LapLock;
+static bool LockWanted = false;
+
+static void UnlockLapFile() {
+    dunlock(&LapLock, filnam.c_str(), true);
+}
+
+bool LockLapFile() {
+    LockWanted = true;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // Every way out, the fatal exits too, lets it go and removes a file it made for
+        // nothing.
+        std::atexit(UnlockLapFile);
+    }
+    return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
+}
+
+// The lock after the old series has gone to the backup: the lock went with it, so the
+// new file is locked before the old lock is let go. False when another Tikko came first.
+static bool RelockLapFile() {
+    if (!LockWanted) return true;
+    DLOCK fresh;
+    const int r = dlock(&fresh, filnam.c_str(), true);
+    if (r == DLOCK_BUSY) return false;
+    if (r == DLOCK_HELD) {
+        dunlock(&LapLock, filnam.c_str(), false);
+        LapLock = fresh;
+    }
+    return true;
+}
 
 static void DrawRow(int y, int number, const char* lapText, const char* totalText) {
     char s[12];
@@ -83,14 +119,20 @@ void BeginSeries() {
     HeldSeries = 0;
     const std::string bak = filnam + ".bak";
     long long size = 0;
-    if (disregular(filnam.c_str(), &size) && size > 0 &&
-        drename(filnam.c_str(), bak.c_str()) != 0) {
+    const bool keep = disregular(filnam.c_str(), &size) && size > 0;
+    if (keep && drename(filnam.c_str(), bak.c_str()) != 0) {
         // Without the backup the new laps would run on behind the old ones as one series.
         // The file stays as it is, and the new laps wait for the report at exit.
         HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
                           "; " + filnam + " is left as it was");
         HeldSeries = (int)HeldWhy.size();
         return;
+    }
+    // The lock went with the old file; and one that could not be had at start may be had
+    // now.
+    if ((keep || LapLock.fd < 0) && !RelockLapFile()) {
+        HeldWhy.push_back("another Tikko took " + filnam + " when the new series began");
+        HeldSeries = (int)HeldWhy.size();
     }
     for (PendingLine& p : Pending)
         if (p.file == filnam && !p.held) p.file = bak;

@@ -1,4 +1,6 @@
 // Start-up, the main loop and the exit.
+#include <cstdio>
+
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
 #include "kit/kit.h"
@@ -20,6 +22,11 @@ int main(int argc, char** argv) {
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
+    // Before anything is drawn: two Tikkos on one file would interleave their laps.
+    if (!LockLapFile()) {
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
+        return 4;
+    }
     InitWatch();
     ResetWatch();
     ReadWatch();

@@ -49,6 +49,10 @@ void PrintHistory(short offset);
 // The history window's key table: every key ends here while the window is open.
 void HistoryKey(unsigned short key);
 
+// Locks the lap file against a second Tikko (making an empty one when it is missing), for
+// the whole run. False when another Tikko holds it. Where no lock can be had (no such
+// directory, a file system without locks) the program goes on without one.
+bool LockLapFile();
 // The first start at lap 1: the old lap file becomes FILE.bak, the new series starts fresh.
 void BeginSeries();
 // The restore's label for a lap file name.
