@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -288,4 +289,32 @@ void dunlock(DLOCK* l, const char* name, bool dropMade) {
     close(l->fd);
     l->fd = -1;
     l->created = false;
+}
+
+// Where a path leads: its real path when it exists, else the real path of its directory
+// and its last name, a dangling symlink followed to where its file would be made.
+static std::string PlaceOf(std::string p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char real[PATH_MAX];
+        if (realpath(p.c_str(), real)) return real;
+        const size_t slash = p.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+        const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+        char link[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n > 0) {
+            link[n] = 0;
+            p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+            continue;
+        }
+        if (!realpath(dir.c_str(), real)) return p;
+        return std::string(real) + (std::strcmp(real, "/") ? "/" : "") + base;
+    }
+    return p;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameFile(sa, sb);
+    return PlaceOf(a) == PlaceOf(b);
 }

@@ -39,6 +39,10 @@ int dlock(DLOCK* l, const char* name, bool create);
 // still under that name is removed, so that nothing is left behind.
 void dunlock(DLOCK* l, const char* name, bool dropMade);
 
+// True when two host paths name the same file, whether or not it exists yet: the same file
+// (hard links too), or the same place once symlinks and "." and ".." are resolved.
+bool SameFilePath(const std::string& a, const std::string& b);
+
 // The host path of a DOS-style name: "X:\a\b" maps to $TIKKO_DRIVE_X/a/b (drive C defaults
 // to the home directory); other names are used as given.
 std::string DosPath(const char* name);

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include "timer/cmdline.h"
 #include "machine/clock.h"
+#include "machine/dosfile.h"
 #include "machine/frontend.h"
 #include "timer/record.h"
 #include "kit/kit.h"
@@ -115,8 +117,16 @@ void HostArgs(int* argc, char*** argv) {
     }
     SetFrontend(fe);
     StopInstallSignals();
-    if (HostOptions.record) {
-        RecordOpen(HostOptions.record);
-        pKitKeyRead = RecordKey;
-    }
+}
+
+// The record is written over from the start: on the lap file, or on the backup of its last
+// series, it would destroy laps.
+void RefuseRecordOnLapFile(const char* lapFile) {
+    if (!HostOptions.record) return;
+    const std::string lap = DosPath(lapFile);
+    if (lap.empty()) return;
+    if (SameFilePath(HostOptions.record, lap))
+        UsageError("--record cannot write to the lap file:", HostOptions.record);
+    if (SameFilePath(HostOptions.record, DosPath((std::string(lapFile) + ".bak").c_str())))
+        UsageError("--record cannot write to the lap file's backup:", HostOptions.record);
 }

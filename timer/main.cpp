@@ -10,6 +10,7 @@
 #include "timer/cmdline.h"
 #include "timer/export.h"
 #include "timer/layout.h"
+#include "timer/record.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 
@@ -22,14 +23,20 @@ int main(int argc, char** argv) {
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
+    RefuseRecordOnLapFile(filnam.c_str());
     // Before anything is drawn: two Tikkos on one file would interleave their laps.
     if (!LockLapFile()) {
         std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
         return 4;
     }
+    if (HostOptions.record) RecordCreate(HostOptions.record);
     InitWatch();
     ResetWatch();
     ReadWatch();
+    if (HostOptions.record) {
+        RecordBegin();
+        pKitKeyRead = RecordKey;
+    }
 
     for (;;) {
         // A signal or a closed window ends the program as F10 does; the end of a script

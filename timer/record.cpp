@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/clock.h"
 #include "machine/keynames.h"
@@ -52,12 +55,27 @@ void StartDate(long long todUs, struct tm* out) {
 
 }  // namespace
 
-void RecordOpen(const char* file) {
+void RecordCreate(const char* file) {
     if (RecordFile) std::fclose(RecordFile);
-    RecordFile = std::fopen(file, "w");
+    RecordFile = nullptr;
+    // Made, not yet emptied: that waits for RecordBegin. Non-blocking, so that a FIFO
+    // without a reader is refused instead of hanging the start.
+    const int fd = open(file, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        RecordFile = fdopen(fd, "w");
+    }
     if (!RecordFile) {
         std::fprintf(stderr, "tikko: cannot create %s: %s\n", file, std::strerror(errno));
         std::exit(2);
+    }
+}
+
+void RecordBegin() {
+    if (!RecordFile) return;
+    struct stat st;
+    if (fstat(fileno(RecordFile), &st) == 0 && S_ISREG(st.st_mode) &&
+        ftruncate(fileno(RecordFile), 0) != 0) {
     }
     StartElapsedUs = ClockElapsedUs();
     StartTodUs = ClockTodUs() % DayUs;
@@ -69,6 +87,11 @@ void RecordOpen(const char* file) {
                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, sec / 3600, sec / 60 % 60,
                  sec % 60, StartTodUs / HundUs % 100);
     std::fflush(RecordFile);
+}
+
+void RecordOpen(const char* file) {
+    RecordCreate(file);
+    RecordBegin();
 }
 
 void RecordKey(unsigned short word) {
