@@ -29,8 +29,8 @@ mkdir -p "$D"
 ended_script > "$D/s.txt"
 run_script "$D" s.txt /dev/full
 want=$'Could not save 3 laps to /dev/full:\n 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00\n 0:00:00.00  0:00:02.00'
-if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ -z "$OUT" ]; then
-    pass "/dev/full: exit 3, the 3 laps on standard error"
+if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ "$OUT" = $'09:05:01.00 sound 3000\n09:05:01.10 nosound' ]; then
+    pass "/dev/full: exit 3, the 3 laps on standard error, one tone at the first"
 else
     fail "/dev/full: exit $RC, stderr: $ERR, stdout: $OUT"
 fi

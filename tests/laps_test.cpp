@@ -1,6 +1,7 @@
 // Laps that could not be written wait for the next split that can write them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include "machine/screen.h"
 #include "tests/scriptrun.h"
 #include "timer/tikko.h"
 
@@ -8,18 +9,29 @@ using namespace tikko;
 
 namespace {
 
+// The sign's box under the lap file's label: dark where the sign shows.
+int SignInk() {
+    int ink = 0;
+    for (int y = 158; y <= 168; ++y)
+        for (int x = 130; x <= 289; ++x) ink += ScreenPixel(x, y);
+    return ink;
+}
+
 TEST(Laps, KeptLinesGoFirstOnceTheFileCanBeWritten) {
     const std::string d = MakeTempDir();
     const std::string dir = d + "/later";
     filnam = dir + "/TIKKO.DAT";   // its directory does not exist yet
     ResetWatch();
     running = 1;
+    EXPECT_EQ(SignInk(), 0);
     SplitWatch();
     SplitWatch();
     EXPECT_EQ(UnsavedLaps(), 2);
+    EXPECT_GT(SignInk(), 160 * 11 / 2) << "the sign: light letters on dark";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     SplitWatch();
     EXPECT_EQ(UnsavedLaps(), 0);
+    EXPECT_EQ(SignInk(), 0) << "every lap written: the sign goes";
     const std::string file = ReadFile(filnam);
     ASSERT_EQ(file.size(), 3 * 25u);
     // In the order of the laps: each total is at least the one before.
@@ -57,6 +69,7 @@ TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
     ASSERT_EQ(mkdir((filnam + ".bak").c_str(), 0755), 0);   // the backup's place is taken
     ResetWatch();
     StartWatch();
+    EXPECT_GT(SignInk(), 0) << "the sign from the start of a held series";
     SplitWatch();
     SplitWatch();
     running = 0;

@@ -243,7 +243,32 @@ TEST(Watch, LapsThatCannotBeWrittenAreReportedWithExitThree) {
                      " 0:00:02.00  0:00:03.00\n");
     const TikkoRun m = RunTikko(d, "key F3\nwait 1\nkey F10\n", "no/such/dir/L.DAT");
     EXPECT_EQ(m.status, 3);
-    EXPECT_EQ(m.err, "Could not save 1 laps to no/such/dir/L.DAT:\n 0:00:01.00  0:00:01.00\n");
+    EXPECT_EQ(m.err, "Could not save 1 lap to no/such/dir/L.DAT:\n 0:00:01.00  0:00:01.00\n");
+}
+
+// From the first lap that cannot be written the screen says so, under the file's label,
+// and the tone sounds once.
+TEST(Watch, UnsavedLapsShowASignAndSoundOnce) {
+    const std::string d = MakeTempDir();
+    const TikkoRun r = RunTikko(d,
+                                "key F3\nwait 1\nsnap before.pbm\n"
+                                "key Space\nwait 1\nsnap first.pbm\n"
+                                "key Space\nwait 1\nsnap second.pbm\n"
+                                "key F5\nkey F3\nwait 1\nkey F10\n",
+                                "no/such/L.DAT");
+    EXPECT_EQ(r.status, 3);
+    std::string why;
+    EXPECT_TRUE(Blank(ReadPbm(d + "/before.pbm"), 130, 158, 299, 168));
+    for (const char* shot : {"first.pbm", "second.pbm"}) {
+        const Picture p = ReadPbm(d + "/" + shot);
+        EXPECT_TRUE(ShowsText(p, 130, 158, FONT_10X11, " Laps not saved ", &why, 0))
+            << shot << ": " << why;
+        // The label and the running fields stay in view.
+        EXPECT_TRUE(ShowsText(p, 130, 140, FONT_16X12, "No/such/l", &why)) << shot << ": " << why;
+        EXPECT_TRUE(ShowsText(p, 30, 75, FONT_16X12, " 0:00:01.00", &why)) << shot << ": " << why;
+    }
+    // The one tone: at the first unsaved lap, a tenth of a second long.
+    EXPECT_EQ(r.out, "09:05:01.00 sound 3000\n09:05:01.10 nosound\n");
 }
 
 TEST(Watch, InvalidTimeTextsAreSkippedLikeForeignLines) {

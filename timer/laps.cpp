@@ -10,7 +10,9 @@
 #include "timer/timeval.h"
 #include "kit/kit.h"
 #include "machine/ascii.h"
+#include "machine/clock.h"
 #include "machine/dosfile.h"
+#include "machine/speaker.h"
 #include "timer/layout.h"
 
 namespace tikko {
@@ -86,6 +88,36 @@ static void DrawLastLap() {
     TextOut(LastTotalPos.x, LastTotalPos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 }
 
+// The sign that laps are not being saved, and the tone that goes with its coming: shown
+// from the first lap that cannot be written (or from the start of a held series) until
+// every lap is written. The tone does not hold the watch up: the main loop ends it.
+static bool SignShown = false;
+static long long ToneEndsUs = -1;
+constexpr long long ToneUs = 100000;
+
+static void ShowSaveState() {
+    const bool unsaved = !Pending.empty() || HeldSeries != 0;
+    if (unsaved == SignShown) return;
+    SignShown = unsaved;
+    if (unsaved) {
+        // Colour 0 under opaque cells: light letters on dark cells, like the top line.
+        SetColor(KIT_BACK);
+        TextOut(UnsavedSignPos.x, UnsavedSignPos.y, RULE_TEXT, FONT_10X11, UnsavedSign);
+        SetColor(KIT_INK);
+        sound(3000);
+        ToneEndsUs = ClockElapsedUs() + ToneUs;
+    } else {
+        const std::string blank(std::strlen(UnsavedSign), ' ');
+        TextOut(UnsavedSignPos.x, UnsavedSignPos.y, RULE_TEXT, FONT_10X11, blank.c_str());
+    }
+}
+
+void UnsavedTonePass(bool end) {
+    if (ToneEndsUs < 0 || (!end && ClockElapsedUs() < ToneEndsUs)) return;
+    ToneEndsUs = -1;
+    nosound();
+}
+
 static bool AppendLine(const std::string& file, const std::string& text) {
     DFILE* f = dfopen(file.c_str(), "a");
     if (!f) return false;
@@ -126,6 +158,7 @@ void BeginSeries() {
         HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
                           "; " + filnam + " is left as it was");
         HeldSeries = (int)HeldWhy.size();
+        ShowSaveState();
         return;
     }
     // The lock went with the old file; and one that could not be had at start may be had
@@ -136,6 +169,7 @@ void BeginSeries() {
     }
     for (PendingLine& p : Pending)
         if (p.file == filnam && !p.held) p.file = bak;
+    ShowSaveState();
 }
 
 void SplitWatch() {
@@ -157,6 +191,7 @@ void SplitWatch() {
 
     Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n", HeldSeries});
     FlushPending();
+    ShowSaveState();
 
     int flag;
     DiffTime(&lap2, &lap, &t3, &flag);
@@ -225,7 +260,8 @@ static void PrintUnsavedLaps() {
         for (size_t j = k; j < Pending.size(); ++j)
             n += Pending[j].file == first.file && Pending[j].held == first.held;
         if (first.held) std::fprintf(stderr, "tikko: %s\n", HeldWhy[first.held - 1].c_str());
-        std::fprintf(stderr, "Could not save %d laps to %s:\n", n, first.file.c_str());
+        std::fprintf(stderr, "Could not save %d %s to %s:\n", n, n == 1 ? "lap" : "laps",
+                     first.file.c_str());
         for (size_t j = k; j < Pending.size(); ++j)
             if (Pending[j].file == first.file && Pending[j].held == first.held)
                 std::fputs(Pending[j].text.c_str(), stderr);

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
             if (stop == STOP_AS_F10) SplitWatch();
             break;
         }
+        UnsavedTonePass();
         if (running == 1) {
             gettime(&now);
             if (win != HISTORY_WINDOW) {
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         SetColor(1);
         if (key == KEY_F10) break;
     }
+    UnsavedTonePass(true);
     KitDeInit(1);
     return ReportUnsavedLaps();
 }

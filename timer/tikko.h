@@ -58,6 +58,9 @@ void BeginSeries();
 // The restore's label for a lap file name.
 std::string LapFileLabel(const std::string& name);
 
+// Ends the tone that marks the first unsaved lap once it has sounded its length, or at
+// once with `end`; the main loop calls it on every pass and at the end.
+void UnsavedTonePass(bool end = false);
 // Laps that could not be written yet, oldest first (each a whole 25-byte line's text).
 int UnsavedLaps();
 // Writes "Could not save N laps to FILE:" and the lines to standard error; the exit code.
