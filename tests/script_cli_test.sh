@@ -53,13 +53,19 @@ run snap --script snap.txt
 [ "$(stat -c %s shot.pbm)" = 16011 ] || fail "shot.pbm: $(stat -c %s shot.pbm) bytes, want 16011"
 rm -f TIKKO.DAT
 
-# A picture that cannot be written is reported; the run goes on.
-printf 'snap no/such/dir/x.png\nsnap later.pbm\n' >badsnap.txt
-run badsnap --script badsnap.txt
-[ "$rc" = 0 ] || fail "unwritable snap: exit $rc, want 0"
-grep -qx 'tikko: cannot write no/such/dir/x.png' badsnap.err ||
-    fail "unwritable snap: stderr: $(cat badsnap.err)"
+# A picture that cannot be written is reported with its reason; the run goes on, and ends
+# with status 5. A FIFO is refused at once, never waited on.
+mkfifo fifo.png
+printf 'snap no/such/dir/x.png\nsnap fifo.png\nkey F3\nwait 1\nsnap later.pbm\nkey F10\n' >badsnap.txt
+run badsnap --script badsnap.txt badsnap.dat
+[ "$rc" = 5 ] || fail "unwritable snap: exit $rc, want 5"
+printf 'tikko: cannot write no/such/dir/x.png: No such file or directory\ntikko: cannot write fifo.png: not a regular file\n' >badsnap.want
+cmp -s badsnap.err badsnap.want || fail "unwritable snap: stderr: $(cat badsnap.err)"
 [ -s later.pbm ] || fail "unwritable snap: the run did not go on"
+[ "$(wc -l <badsnap.dat)" = 1 ] || fail "unwritable snap: the lap was not saved"
+# Laps that could not be saved are what matters most: their status 3 comes first.
+run badsnap3 --script badsnap.txt /dev/full
+[ "$rc" = 3 ] || fail "unwritable snap and laps: exit $rc, want 3"
 
 # The end of a script switches the watch off: no final split. F10 splits.
 printf 'key Enter\nwait 1\nkey Space\nwait 1\n' >off.txt

@@ -213,7 +213,8 @@ TEST_F(ScriptRunner, AFailedSnapIsReportedAndTheRunGoesOn) {
     testing::internal::CaptureStderr();
     ScriptRun run = Run("snap " + dir.File("no/such/dir/a.png") + "\nkey Esc\n");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "tikko: cannot write " + dir.File("no/such/dir/a.png") + "\n");
+    EXPECT_EQ(err, "tikko: cannot write " + dir.File("no/such/dir/a.png") +
+                       ": No such file or directory\n");
     std::vector<KeyRead> want = {{0, 0x011B}};
     EXPECT_EQ(run.keys, want);
 }

@@ -6,6 +6,7 @@
 #include "kit/kit.h"
 #include "machine/idle.h"
 #include "machine/keynames.h"
+#include "machine/outputs.h"
 #include "machine/stop.h"
 #include "timer/cmdline.h"
 #include "timer/export.h"
@@ -96,5 +97,7 @@ int main(int argc, char** argv) {
     }
     UnsavedTonePass(true);
     KitDeInit(1);
-    return ReportUnsavedLaps();
+    const int unsaved = ReportUnsavedLaps();
+    if (unsaved) return unsaved;
+    return OutputFailed() ? 5 : 0;
 }
