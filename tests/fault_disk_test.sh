@@ -97,6 +97,23 @@ else
     fi
 fi
 
+# --- the record on a full disk ------------------------------------------------------
+D=$WORK/fullrecord
+mkdir -p "$D"
+if ! try_mount_tmpfs "$D/full" size=64k; then
+    skip "record on a full tmpfs: cannot mount a tmpfs here (needs root and mount rights)"
+else
+    fill_up "$D/full"
+    ended_script > "$D/s.txt"
+    run_script "$D" s.txt --record full/rec.txt L.DAT
+    if [ "$RC" = 5 ] && [ "$ERR" = "tikko: cannot write full/rec.txt: No space left on device" ] &&
+       check_laps "$D/L.DAT" --fresh --lines 3; then
+        pass "record on a full disk: reported with its reason, exit 5, the laps saved"
+    else
+        fail "record on a full disk: exit $RC, stderr: $ERR"
+    fi
+fi
+
 # --- a read-only directory ----------------------------------------------------------
 D=$WORK/readonly
 mkdir -p "$D/ro"

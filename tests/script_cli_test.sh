@@ -82,6 +82,16 @@ run tone --script tone.txt tone.dat
 printf '00:00:00.01 sound 3000\n00:00:00.11 nosound\n' >tone.want
 cmp -s tone.out tone.want || fail "tone: stdout: $(cat tone.out)"
 
+# A record that cannot be written is said at the end, with its reason, and the exit status
+# is 5; the laps are saved as usual.
+if [ -w /dev/full ]; then
+    run fullrec --script f10.txt --record /dev/full fullrec.dat
+    [ "$rc" = 5 ] || fail "record on /dev/full: exit $rc, want 5"
+    [ "$(cat fullrec.err)" = "tikko: cannot write /dev/full: No space left on device" ] ||
+        fail "record on /dev/full: stderr: $(cat fullrec.err)"
+    [ "$(wc -l <fullrec.dat)" = 2 ] || fail "record on /dev/full: the laps were not saved"
+fi
+
 # --record writes the keys and their times; the record replays to the same screen and
 # lap file. The screen shows the lap file's name, so each runs in a directory of its own.
 mkdir live replay

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     }
     UnsavedTonePass(true);
     KitDeInit(1);
+    RecordClose();
     const int unsaved = ReportUnsavedLaps();
     if (unsaved) return unsaved;
     return OutputFailed() ? 5 : 0;

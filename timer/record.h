@@ -11,3 +11,6 @@ void RecordBegin();
 void RecordOpen(const char* file);
 // Called for every key that GetKey hands out.
 void RecordKey(unsigned short word);
+// Ends the record. A write that failed at any time is reported here, after the screen has
+// gone ("tikko: cannot write FILE: REASON"), and noted for the exit status; false then.
+bool RecordClose();
