@@ -1,6 +1,7 @@
 // Laps that could not be written wait for the next split that can write them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include "kit/kit.h"
 #include "machine/screen.h"
 #include "tests/scriptrun.h"
 #include "timer/tikko.h"
@@ -108,6 +109,22 @@ TEST(Laps, AnEmptyFileDoesNotReplaceTheBackup) {
     running = 0;
     EXPECT_EQ(ReadFile(filnam + ".bak"), " 0:00:05.00  0:00:05.00\r\n");
     EXPECT_EQ(ReadFile(filnam).size(), 25u);
+}
+
+// A fatal exit while laps wait unsaved still prints them.
+TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
+    const std::string d = MakeTempDir();
+    EXPECT_EXIT(
+        {
+            filnam = d + "/no/such/L.DAT";
+            LockLapFile();
+            ResetWatch();
+            running = 1;
+            SplitWatch();
+            FatalExit("Out of memory", 99);
+        },
+        testing::ExitedWithCode(99),
+        "Fatal error: Out of memory\nCould not save 1 lap to " + d + "/no/such/L.DAT:\n");
 }
 
 }  // namespace

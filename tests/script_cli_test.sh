@@ -38,6 +38,25 @@ run stdin --script - <bad.txt
 [ "$rc" = 2 ] || fail "bad script on stdin: exit $rc, want 2"
 grep -q '^tikko: -:2: ' stdin.err || fail "bad script on stdin: stderr: $(cat stdin.err)"
 
+# Endless input: refused once it passes 16 MiB, before anything runs.
+yes | timeout 60 "$tikko" --script - >yes.out 2>yes.err
+rc=$?
+[ "$rc" = 2 ] || fail "endless script: exit $rc, want 2"
+grep -qx 'tikko: -: longer than 16777216 bytes (16 MiB)' yes.err || fail "endless script: stderr: $(cat yes.err)"
+[ -e TIKKO.DAT ] && fail "endless script: the lap file was touched"
+
+# Memory that runs out ends with a message and status 99, never an abort. (Not under
+# AddressSanitizer, which reserves far more address space than any limit here allows.)
+if ldd "$tikko" 2>/dev/null | grep -q libasan; then
+    echo "SKIP: memory limit: the program is built with AddressSanitizer"
+else
+    yes 'key F3' | head -c 16000000 >big.txt
+    bash -c 'ulimit -v 40000; exec "$0" --script big.txt' "$tikko" >oom.out 2>oom.err
+    rc=$?
+    [ "$rc" = 99 ] || fail "out of memory: exit $rc, want 99"
+    [ "$(cat oom.err)" = "Fatal error: Out of memory" ] || fail "out of memory: stderr: $(cat oom.err)"
+fi
+
 run missing --script no-such-script.txt
 [ "$rc" = 2 ] || fail "missing script: exit $rc, want 2"
 grep -q '^tikko: cannot read no-such-script.txt: ' missing.err ||

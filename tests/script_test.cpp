@@ -136,6 +136,44 @@ TEST(ScriptParse, ErrorsNameTheLine) {
     }
 }
 
+// A script is held whole before it runs: a line may have 4096 bytes, its end not counted.
+TEST(ScriptParse, LinesHaveAtMost4096Bytes) {
+    const struct {
+        std::string text;
+        const char* error;   // nullptr: accepted
+    } cases[] = {
+        {"key F3\n#" + std::string(4095, 'x') + "\nkey F10\n", nullptr},
+        {"key F3\n#" + std::string(4095, 'x') + "\r\n", "2: line longer than 4096 bytes"},
+        {"key F3\n#" + std::string(4096, 'x') + "\nkey F10\n", "2: line longer than 4096 bytes"},
+        {std::string(5000, ' '), "1: line longer than 4096 bytes"},
+        {"snap " + std::string(4091, 'a') + ".png", "1: line longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        std::string error;
+        EXPECT_EQ(ScriptParse(c.text, &s, &error), c.error == nullptr) << c.text.size();
+        if (c.error) {
+            EXPECT_EQ(error, c.error) << c.text.size();
+        }
+    }
+}
+
+// ... and the whole script at most 16 MiB; a longer one is not read further.
+TEST(ScriptLoadDeathTest, AScriptOver16MiBExitsWithTwo) {
+    TempDir dir;
+    const std::string line = "# " + std::string(1021, '-') + "\n";   // 1 KiB
+    std::string text;
+    for (int k = 0; k < 16 * 1024; ++k) text += line;
+    const std::string full = dir.Write("full.txt", text);
+    ScriptLoad(full.c_str());
+    EXPECT_TRUE(LoadedScript().commands.empty());
+    const std::string over = dir.Write("over.txt", text + "\n");
+    EXPECT_EXIT(ScriptLoad(over.c_str()), testing::ExitedWithCode(2),
+                "^tikko: " + over + ": longer than 16777216 bytes \\(16 MiB\\)");
+    EXPECT_EXIT(ScriptLoad("/dev/zero"), testing::ExitedWithCode(2),
+                "^tikko: /dev/zero: longer than 16777216 bytes");
+}
+
 TEST(ScriptLoadDeathTest, UnreadableOrBadScriptExitsWithTwo) {
     TempDir dir;
     std::string bad = dir.Write("bad.txt", "key Enter\nwait soon\n");

@@ -45,6 +45,15 @@ static void UnlockLapFile() {
     dunlock(&LapLock, filnam.c_str(), true);
 }
 
+static bool Reported = false;
+static void PrintUnsavedLaps();
+
+// A fatal exit (no screen, memory run out) must not take unsaved laps with it.
+static void AtExit() {
+    if (!Reported && !Pending.empty()) PrintUnsavedLaps();
+    UnlockLapFile();
+}
+
 bool LockLapFile() {
     LockWanted = true;
     static bool hooked = false;
@@ -52,7 +61,7 @@ bool LockLapFile() {
         hooked = true;
         // Every way out, the fatal exits too, lets it go and removes a file it made for
         // nothing.
-        std::atexit(UnlockLapFile);
+        std::atexit(AtExit);
     }
     return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
 }
@@ -269,6 +278,7 @@ static void PrintUnsavedLaps() {
 }
 
 int ReportUnsavedLaps() {
+    Reported = true;
     FlushPending();
     if (Pending.empty()) return 0;
     PrintUnsavedLaps();

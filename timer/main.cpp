@@ -1,5 +1,6 @@
 // Start-up, the main loop and the exit.
 #include <cstdio>
+#include <new>
 
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
@@ -17,7 +18,21 @@
 
 using namespace tikko;
 
+// Memory that runs out anywhere ends the program with a message, as the kit's own
+// allocations do, never with an abort; laps not yet saved are still printed on the way
+// out. The reserve, let go first, leaves that way out the little memory it needs.
+static char* Reserve;
+
+[[noreturn]] static void OutOfMemory() {
+    delete[] Reserve;
+    Reserve = nullptr;
+    std::set_new_handler(nullptr);
+    FatalExit("Out of memory", 99);
+}
+
 int main(int argc, char** argv) {
+    Reserve = new char[1 << 20];
+    std::set_new_handler(OutOfMemory);
     HostArgs(&argc, &argv);
     if (HostOptions.exportFormat)
         return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");

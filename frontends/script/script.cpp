@@ -214,6 +214,11 @@ bool ScriptParse(const std::string& text, Script* out, std::string* error) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         line++;
+        if (end - at > ScriptMaxLine) {
+            *error = std::to_string(line) + ": line longer than " +
+                     std::to_string(ScriptMaxLine) + " bytes";
+            return false;
+        }
         std::vector<std::string> words = SplitWords(text.substr(at, end - at));
         at = end + 1;
         if (words.empty()) continue;
@@ -236,7 +241,12 @@ void ScriptLoad(const char* file) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while (text.size() <= ScriptMaxBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    if (text.size() > ScriptMaxBytes) {
+        std::fprintf(stderr, "tikko: %s: longer than %zu bytes (16 MiB)\n", file, ScriptMaxBytes);
+        std::exit(2);
+    }
     if (std::ferror(f)) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", file, std::strerror(errno));
         std::exit(2);
