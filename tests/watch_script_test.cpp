@@ -271,6 +271,61 @@ TEST(Watch, UnsavedLapsShowASignAndSoundOnce) {
     EXPECT_EQ(r.out, "09:05:01.00 sound 3000\n09:05:01.10 nosound\n");
 }
 
+// The part of two pictures that differs in the rectangle, as "x,y", or "".
+std::string AreaDiff(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+    if (a.width != 640 || b.width != 640) return "no picture";
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (a.at(x, y) != b.at(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+// The clock on the top line goes on between keys, stopped or running, under the history
+// and the About window; the windows stay as they were, and a history page drawn after the
+// clock moved on is the page drawn without it.
+TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
+    const std::string laps = "key F3\n" + [] {
+        std::string s;
+        for (int k = 0; k < 14; ++k) s += "wait 0.5\nkey Space\n";
+        return s;
+    }() + "key F5\n";
+    const std::string d = MakeTempDir();
+    const TikkoRun r = RunTikko(d,
+                                "clock 2024-03-05 09:04:50.00\n" + laps +
+                                "snap stopped1.pbm\nwait 3\nsnap stopped2.pbm\n"
+                                "key F3\nwait 60\nsnap running.pbm\n"
+                                "key F7\nsnap history1.pbm\nwait 60\nsnap history2.pbm\n"
+                                "key Down\nsnap history3.pbm\nkey Esc\n"
+                                "key F1\nsnap about1.pbm\nwait 60\nsnap about2.pbm\nkey F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The same keys with no time between them: no clock change, nothing for the refresh to do.
+    const std::string e = MakeTempDir();
+    const TikkoRun q = RunTikko(e, "clock 2024-03-05 09:04:50.00\n" + laps +
+                                       "key F3\nkey F7\nkey Down\nsnap history3.pbm\nkey Esc\n");
+    ASSERT_EQ(q.status, 0) << q.err;
+
+    std::string why;
+    const struct {
+        const char* shot;
+        const char* clock;
+    } tops[] = {
+        {"stopped1.pbm", " 03/05/24  9:04 am"}, {"stopped2.pbm", " 03/05/24  9:05 am"},
+        {"running.pbm", " 03/05/24  9:06 am"},  {"history1.pbm", " 03/05/24  9:06 am"},
+        {"history2.pbm", " 03/05/24  9:07 am"}, {"about1.pbm", " 03/05/24  9:07 am"},
+        {"about2.pbm", " 03/05/24  9:08 am"},
+    };
+    for (const auto& t : tops) {
+        const Picture p = ReadPbm(d + "/" + t.shot);
+        EXPECT_TRUE(ShowsText(p, 494, 1, FONT_8X8, t.clock, &why, 0)) << t.shot << ": " << why;
+    }
+    // Below the top line the open windows stand still while the clock moves on (over the
+    // About window, which leaves the running fields in view, they keep counting).
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/history1.pbm"), ReadPbm(d + "/history2.pbm"), 0, 10, 639, 199), "");
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/about1.pbm"), ReadPbm(d + "/about2.pbm"), 0, 96, 639, 199), "");
+    // The page after a key: as without the refresh (the times in it are the lap file's).
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/history3.pbm"), ReadPbm(e + "/history3.pbm"), 12, 24, 628, 182), "");
+}
+
 TEST(Watch, InvalidTimeTextsAreSkippedLikeForeignLines) {
     const std::string d = MakeTempDir();
     WriteFile(d + "/TIKKO.DAT", " 0:00:01.00  0:00:01.00\r\n"

@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
             break;
         }
         UnsavedTonePass();
+        // The clock on the top line keeps going between keys: unforced, it draws only
+        // when the second has changed. It leaves what a key's redraw leaves, once colour
+        // 1 is back: rule 8 and the small font, on which the history window's pages rely.
+        ShowTopTime(Title, 0);
+        SetColor(1);
         if (running == 1) {
             gettime(&now);
             if (win != HISTORY_WINDOW) {
