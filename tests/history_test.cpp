@@ -45,9 +45,11 @@ std::string RowText(int k, int line = 0) {
     for (int n = 1; n < line; n++) total += LapHundredths(n);
     const std::string text = LapLine(line, &total);
     char t[80];
-    std::snprintf(t, sizeof t, "#%2i:  t=%s   S=%s  ", k, text.substr(0, 11).c_str(),
-                  text.substr(12, 11).c_str());
-    return t;
+    // Lap numbers of five digits and more give up blanks, so that the row fits.
+    const char* format = k < 10000 ? "#%2i:  t=%s   S=%s  "
+                         : k < 10000000 ? "#%i: t=%s S=%s" : "#%i:t=%s S=%s";
+    std::snprintf(t, sizeof t, format, k, text.substr(0, 11).c_str(), text.substr(12, 11).c_str());
+    return std::string(t).substr(0, 38);
 }
 
 class History : public ::testing::Test {

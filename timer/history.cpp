@@ -24,7 +24,7 @@ constexpr short RowX = 15;      // within the client area
 constexpr short RowY = 3;
 constexpr short RowPitch = 16;
 constexpr int RowFont = 0x100C;
-constexpr int RowLen = 60;
+constexpr int RowLen = HistoryRowLen;
 
 // Draws a row without touching anything right of the client area. A row too long for it
 // is cut to the cells that at least partly show, losing trailing blanks first; the last
@@ -58,6 +58,21 @@ void DrawRow(int row, char* t) {
 }
 
 }  // namespace
+
+// From five digits on the row gives up blanks so as to fit the window (37 cells): one
+// between the fields, and from eight digits none after the colon. Blanks at its end still
+// cover as much as a row of four digits, so that under opaque cells nothing of a longer
+// row drawn there before is left.
+void HistoryRowText(char* t, int k, const char* lapTime, const char* totalTime) {
+    if (k < 10000) {
+        std::snprintf(t, HistoryRowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
+        return;
+    }
+    char squeezed[HistoryRowLen];
+    std::snprintf(squeezed, sizeof squeezed, k < 10000000 ? "#%i: t=%s S=%s" : "#%i:t=%s S=%s", k,
+                  lapTime, totalTime);
+    std::snprintf(t, HistoryRowLen, "%-38s", squeezed);
+}
 
 void ShowHistory() {
     pWin = OpenWin(0x52, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
@@ -102,7 +117,7 @@ void PrintHistory(short offset) {
         std::memcpy(totalTime, s + 12, 11);
         totalTime[11] = '\0';
         const int row = hcur - k;
-        std::snprintf(t[row], RowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
+        HistoryRowText(t[row], k, lapTime, totalTime);
         found[row] = true;
     }
     dfclose(f);

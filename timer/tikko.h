@@ -46,6 +46,10 @@ void DLine(short x0, short y0, short x1, short y1);
 void DisplayAbout();
 void ShowHistory();
 void PrintHistory(short offset);
+// A history row for lap k into t (HistoryRowLen bytes): it fits the window for every lap
+// number up to 99,999,999.
+constexpr int HistoryRowLen = 60;
+void HistoryRowText(char* t, int k, const char* lapTime, const char* totalTime);
 // The history window's key table: every key ends here while the window is open.
 void HistoryKey(unsigned short key);
 
