@@ -326,6 +326,19 @@ TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
     EXPECT_EQ(AreaDiff(ReadPbm(d + "/history3.pbm"), ReadPbm(e + "/history3.pbm"), 12, 24, 628, 182), "");
 }
 
+// Times are taken modulo a day, as the README and the manual say: a series that passes 24
+// hours shows and writes its total without the whole day.
+TEST(Watch, ASeriesLongerThanADayWraps) {
+    const std::string d = MakeTempDir();
+    WriteFile(d + "/TIKKO.DAT", Line("23:59:59.00", "23:59:59.00"));
+    const TikkoRun r = RunTikko(d, "key F3\nwait 2\nsnap a.pbm\nkey F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"),
+              Line("23:59:59.00", "23:59:59.00") + Line(" 0:00:02.00", " 0:00:01.00"));
+    std::string why;
+    EXPECT_TRUE(ShowsText(ReadPbm(d + "/a.pbm"), 430, 36, FONT_16X12, " 0:00:01.00", &why)) << why;
+}
+
 TEST(Watch, InvalidTimeTextsAreSkippedLikeForeignLines) {
     const std::string d = MakeTempDir();
     WriteFile(d + "/TIKKO.DAT", " 0:00:01.00  0:00:01.00\r\n"
