@@ -1,6 +1,7 @@
 // Text-mode streams as DOS had them, on POSIX descriptors. A stream opened for writing
 // collects what is written and hands it to the file in one write at close, so that a line
 // is on disk whole or not at all.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -21,6 +22,7 @@ struct DFILE {
     bool lineEndFirst = false;   // what is appended must begin a line of its own
     std::string out;
     size_t pos = 0, len = 0;
+    long long end = 0;   // the file offset just past what buf holds
     unsigned char buf[65536];
 };
 
@@ -98,21 +100,27 @@ DFILE* dfopen(const char* name, const char* mode) {
     return f;
 }
 
+// Refills the buffer once it is used up; false at the end of the file.
+static bool Fill(DFILE* f) {
+    if (f->eof) return false;
+    if (f->pos < f->len) return true;
+    ssize_t n;
+    do n = read(f->fd, f->buf, sizeof f->buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        f->eof = true;
+        return false;
+    }
+    f->pos = 0;
+    f->len = (size_t)n;
+    f->end += n;
+    return true;
+}
+
 // Next byte of the stream as the mode delivers it, or -1 at the end.
 static int NextByte(DFILE* f) {
     for (;;) {
-        if (f->eof) return -1;
-        if (f->pos == f->len) {
-            ssize_t n;
-            do n = read(f->fd, f->buf, sizeof f->buf);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) {
-                f->eof = true;
-                return -1;
-            }
-            f->pos = 0;
-            f->len = (size_t)n;
-        }
+        if (!Fill(f)) return -1;
         const unsigned char c = f->buf[f->pos++];
         if (!f->text) return c;
         if (c == '\r') continue;
@@ -124,17 +132,43 @@ static int NextByte(DFILE* f) {
     }
 }
 
-char* dfgets(char* s, int n, DFILE* f) {
-    if (!f || f->writing || n <= 0) return nullptr;
+// Whole runs of plain bytes are copied from the buffer at once; only a line feed, a CR and
+// 0x1A (in text mode) stop the scan.
+int dfgetl(char* s, int n, DFILE* f) {
+    if (!f || f->writing || n <= 0) return 0;
     int k = 0;
-    while (k < n - 1) {
-        const int c = NextByte(f);
-        if (c < 0) break;
-        s[k++] = (char)c;
-        if (c == '\n') break;
+    while (k < n - 1 && Fill(f)) {
+        const unsigned char* p = f->buf + f->pos;
+        const size_t room = std::min(f->len - f->pos, (size_t)(n - 1 - k));
+        size_t run = 0;
+        if (f->text)
+            while (run < room && p[run] != '\n' && p[run] != '\r' && p[run] != 0x1A) run++;
+        else
+            while (run < room && p[run] != '\n') run++;
+        std::memcpy(s + k, p, run);
+        k += (int)run;
+        f->pos += run;
+        if (run == room) continue;
+        const unsigned char c = p[run];
+        f->pos++;
+        if (c == '\r') continue;
+        if (c == 0x1A) {
+            f->eof = true;
+            break;
+        }
+        s[k++] = '\n';
+        break;
     }
     s[k] = 0;
-    return k ? s : nullptr;
+    return k;
+}
+
+char* dfgets(char* s, int n, DFILE* f) {
+    return dfgetl(s, n, f) ? s : nullptr;
+}
+
+long long dftell(DFILE* f) {
+    return f ? f->end - (long long)(f->len - f->pos) : -1;
 }
 
 size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
@@ -152,6 +186,7 @@ size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
 int dfseek(DFILE* f, long offset) {
     if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
     f->pos = f->len = 0;
+    f->end = offset;
     f->eof = false;
     return 0;
 }

@@ -11,6 +11,11 @@ struct DFILE;
 DFILE* dfopen(const char* name, const char* mode);
 // Reads at most n - 1 characters, up to and including a line feed, like fgets.
 char* dfgets(char* s, int n, DFILE* f);
+// The same, giving the number of characters read (0 at the end): a NUL among them does not
+// cut the count short.
+int dfgetl(char* s, int n, DFILE* f);
+// The file offset of the next byte a read would look at, for dfseek to come back to.
+long long dftell(DFILE* f);
 size_t dfread(void* buf, size_t size, size_t count, DFILE* f);
 int dfseek(DFILE* f, long offset);
 int dfputs(const char* s, DFILE* f);

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "machine/dosfile.h"
 
 namespace {
@@ -163,6 +164,66 @@ TEST(DosFile, RenameUsesTheMappedNames) {
     EXPECT_FALSE(disregular("E:\\A.DAT"));
     EXPECT_TRUE(disregular("E:\\A.DAT.bak"));
     unsetenv("TIKKO_DRIVE_E");
+}
+
+// Lines are read a buffer at a time: the pieces must be those of a reader taking one byte
+// at a time (CRs dropped, 0x1A the end, a line feed or the limit ends a piece), for any
+// bytes, across the buffer's edges; and a piece's offset leads back to the same piece.
+TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
+    const std::string p = TempDir() + "/mixed.dat";
+    unsigned v = 12345;
+    std::string bytes;
+    const char alphabet[] = {'a', '\r', '\n', '\0', ' ', ':', '0', 'x'};
+    for (int k = 0; k < 300000; ++k) {
+        v = v * 1103515245u + 12345u;
+        bytes += alphabet[(v >> 16) % sizeof alphabet];
+    }
+    bytes += "tail\x1a after the end\n";
+    Spit(p, bytes);
+    for (int limit : {2, 30, 40, 1000}) {
+        SCOPED_TRACE(limit);
+        // The model: byte by byte.
+        std::vector<std::pair<long long, std::string>> want;
+        std::string cur;
+        long long start = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const char c = bytes[k];
+            if (cur.empty() && c != '\r') start = (long long)k;
+            if (c == '\r') continue;
+            if (c == 0x1A) break;
+            cur += c;
+            if (c == '\n' || (int)cur.size() == limit - 1) {
+                want.push_back({start, cur});
+                cur.clear();
+            }
+        }
+        if (!cur.empty()) want.push_back({start, cur});
+
+        DFILE* f = dfopen(p.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> s(limit);
+        size_t n = 0;
+        bool same = true;
+        for (;;) {
+            const long long at = dftell(f);
+            const int got = dfgetl(s.data(), limit, f);
+            if (!got) break;
+            const std::string piece(s.data(), got);
+            // CRs before a piece belong to no piece: the offset may stand before them.
+            if (n >= want.size() || piece != want[n].second || at > want[n].first) {
+                same = false;
+                break;
+            }
+            ++n;
+        }
+        EXPECT_TRUE(same) << "piece " << n;
+        EXPECT_EQ(n, want.size());
+        // Back to a piece by its offset.
+        const auto& mid = want[want.size() / 2];
+        ASSERT_EQ(dfseek(f, (long)mid.first), 0);
+        EXPECT_EQ(std::string(s.data(), dfgetl(s.data(), limit, f)), mid.second);
+        dfclose(f);
+    }
 }
 
 // What dlock gives for each kind of name, and that it touches nothing it should not.
