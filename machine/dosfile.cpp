@@ -183,6 +183,18 @@ size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
     return got / size;
 }
 
+DFILEID dfileid(DFILE* f) {
+    DFILEID id;
+    struct stat st;
+    if (f && fstat(f->fd, &st) == 0) {
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return id;
+}
+
 int dfseek(DFILE* f, long offset) {
     if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
     f->pos = f->len = 0;

@@ -16,6 +16,13 @@ char* dfgets(char* s, int n, DFILE* f);
 int dfgetl(char* s, int n, DFILE* f);
 // The file offset of the next byte a read would look at, for dfseek to come back to.
 long long dftell(DFILE* f);
+// What tells one state of an open file from another: which file, how long, when written.
+struct DFILEID {
+    unsigned long long dev = 0, ino = 0;
+    long long size = -1, mtimeNs = 0;
+    bool operator==(const DFILEID&) const = default;
+};
+DFILEID dfileid(DFILE* f);
 size_t dfread(void* buf, size_t size, size_t count, DFILE* f);
 int dfseek(DFILE* f, long offset);
 int dfputs(const char* s, DFILE* f);
