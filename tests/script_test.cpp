@@ -158,6 +158,19 @@ TEST(ScriptParse, LinesHaveAtMost4096Bytes) {
     }
 }
 
+// A word with a NUL byte would name another file than it reads: the system stops there.
+// In a comment it does no harm.
+TEST(ScriptParse, ANulByteInACommandIsAnError) {
+    using namespace std::string_literals;
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ScriptParse("key F3\nsnap A.PBM\0.txt\n"s, &s, &error));
+    EXPECT_EQ(error, "2: a NUL byte in the line");
+    EXPECT_FALSE(ScriptParse("key F\0""3\n"s, &s, &error));
+    EXPECT_EQ(error, "1: a NUL byte in the line");
+    EXPECT_TRUE(ScriptParse("key F3 # \0\n"s, &s, &error)) << error;
+}
+
 // ... and the whole script at most 16 MiB; a longer one is not read further.
 TEST(ScriptLoadDeathTest, AScriptOver16MiBExitsWithTwo) {
     TempDir dir;

@@ -222,6 +222,12 @@ bool ScriptParse(const std::string& text, Script* out, std::string* error) {
         std::vector<std::string> words = SplitWords(text.substr(at, end - at));
         at = end + 1;
         if (words.empty()) continue;
+        // A name would end at the NUL for the system, and mean another file than it reads.
+        for (const std::string& w : words)
+            if (w.find('\0') != std::string::npos) {
+                *error = std::to_string(line) + ": a NUL byte in the line";
+                return false;
+            }
         if (!ParseLine(words, line, &seen, &s, &why)) {
             *error = std::to_string(line) + ": " + why;
             return false;
