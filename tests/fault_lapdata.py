@@ -233,8 +233,12 @@ def export(dirname, data, fmt, want):
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "LAPS.DAT"), "wb") as f:
         f.write(data)
+    # Under AddressSanitizer freed memory is held back for a while to catch late uses,
+    # which a program that allocates for every lap would show as growth.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
     p = subprocess.Popen([TIKKO, "--export", fmt, "LAPS.DAT"], cwd=d, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
     chunks, got, peak = [], 0, 0
     hold = len(want) - 4 * 65536   # what the pipe and the program's buffer cannot take
     while True:
