@@ -83,7 +83,7 @@ fi
 run_case directory 'mkdir LAPS'
 if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign directory &&
    [ -d "$WORK/directory/LAPS" ] && [ -z "$(ls -A "$WORK/directory/LAPS")" ]; then
-    pass "a directory: screens as without a file, exit 3 with the laps, the directory untouched"
+    pass "a directory: screens as without a file but the sign, one tone, exit 3 with the laps, the directory untouched"
 else
     fail "a directory: exit $RC, stderr: $ERR"
 fi
@@ -91,7 +91,7 @@ fi
 run_case fifo 'mkfifo LAPS'
 if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign fifo &&
    [ -p "$WORK/fifo/LAPS" ]; then
-    pass "a FIFO: no hang, screens as without a file, exit 3 with the laps"
+    pass "a FIFO: no hang, screens as without a file but the sign, one tone, exit 3 with the laps"
 else
     fail "a FIFO: exit $RC, stderr: $ERR"
 fi
@@ -100,7 +100,7 @@ fi
 run_case fifo-open 'mkfifo LAPS; (exec 3<>LAPS; printf " 0:00:01.00  0:00:01.00\r\n" >&3; exec sleep 30) >/dev/null 2>&1 & echo $! > writer.pid'
 kill "$(cat "$WORK/fifo-open/writer.pid")" 2>/dev/null
 if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign fifo-open; then
-    pass "a FIFO held open with a lap waiting in it: not read, no hang, exit 3"
+    pass "a FIFO held open with a lap waiting in it: not read, no hang, the sign, exit 3"
 else
     fail "a FIFO held open: exit $RC, stderr: $ERR"
 fi
@@ -115,7 +115,7 @@ fi
 
 run_case dangling-nodir 'ln -s no/such/dir/target.dat LAPS'
 if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign dangling-nodir; then
-    pass "a symlink into a missing directory: screens as without a file, exit 3 with the laps"
+    pass "a symlink into a missing directory: screens as without a file but the sign, exit 3 with the laps"
 else
     fail "a symlink into a missing directory: exit $RC, stderr: $ERR"
 fi
