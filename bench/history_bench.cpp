@@ -1,4 +1,4 @@
-// The history window with a long lap file: a page must stay quick at 100,000 laps.
+// The history window with a long lap file: a page must stay quick at 10 million laps.
 //   build-*/bench/history_bench
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,7 @@ void Prepare(long lines) {
     win = NO_WINDOW;
 }
 
-// The newest page: the one pass reads the whole file.
+// The newest page: read from the nearest mark the window took when it opened.
 void BM_HistoryPage(benchmark::State& state) {
     Prepare(state.range(0));
     ShowHistory();
@@ -50,7 +50,7 @@ void BM_HistoryPage(benchmark::State& state) {
     win = NO_WINDOW;
 }
 
-// F7 with a long file: the count, the first page, and closing.
+// F7 with a long file: the count and the marks (one pass), the first page, and closing.
 void BM_HistoryOpen(benchmark::State& state) {
     Prepare(state.range(0));
     for (auto _ : state) {
@@ -61,8 +61,8 @@ void BM_HistoryOpen(benchmark::State& state) {
     if (hlin != state.range(0)) state.SkipWithError("not every line was counted");
 }
 
-BENCHMARK(BM_HistoryPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HistoryOpen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPage)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryOpen)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -111,7 +111,7 @@ void BM_ReadWatch(benchmark::State& state) {
 BENCHMARK(BM_TextOutTime);
 BENCHMARK(BM_RunningPass);
 BENCHMARK(BM_SplitWatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReadWatch)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWatch)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

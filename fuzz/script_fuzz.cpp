@@ -1,5 +1,6 @@
 // The script parser on any text: a script it takes holds only commands the runner can
 // carry out, and a script it refuses gets a message with its line.
+#include <algorithm>
 #include <cctype>
 #include "fuzz/memfile.h"
 #include "machine/keynames.h"
@@ -17,7 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     int lines = 1;
-    for (char c : text) lines += c == '\n';
+    size_t longest = 0, len = 0;
+    for (char c : text) {
+        lines += c == '\n';
+        len = c == '\n' ? 0 : len + 1;
+        longest = std::max(longest, len);
+    }
+    FUZZ_CHECK(longest <= ScriptMaxLine);
     int last = 0;
     for (const ScriptCommand& c : s.commands) {
         FUZZ_CHECK(c.line > last && c.line <= lines);

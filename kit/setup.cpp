@@ -1,25 +1,40 @@
 // Start and end of graphics mode and the fatal exit. "Graphics services present" means the
 // chosen front end could be opened.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include "kit/kit.h"
 #include "machine/frontend.h"
 #include "machine/screen.h"
+#include "machine/stop.h"
 
 extern char** environ;
 
 static bool GraphicsOpen = false;
 static bool RanKitGraph = false;
 
-// The program is run itself, never through a shell, so its name is only a name.
+// The program is run itself, never through a shell, so its name is only a name. Its end is
+// waited for, but a signal that ends Tikko ends the wait too: a program that never ends
+// must not keep Tikko from ending. With SIGCHLD ignored the system reaps the child itself
+// and the wait fails with ECHILD once it is gone, which ends the wait as well.
 static void RunKitGraph(const char* prog) {
     char* argv[] = {const_cast<char*>(prog), nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) return;
-    int status;
-    while (waitpid(pid, &status, 0) < 0) {
+    int pause = 1;
+    for (;;) {
+        int status;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        if (StopRequest() != STOP_NONE) return;
+        // The stop pipe wakes the wait at once; the pause only bounds how late the end
+        // of the program is seen (1 ms at first, at most 100 ms).
+        struct pollfd fd = {StopSignalFd(), POLLIN, 0};
+        poll(&fd, 1, pause);
+        pause = pause < 100 ? pause * 2 : 100;
     }
 }
 

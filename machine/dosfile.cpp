@@ -1,13 +1,16 @@
 // Text-mode streams as DOS had them, on POSIX descriptors. A stream opened for writing
 // collects what is written and hands it to the file in one write at close, so that a line
 // is on disk whole or not at all.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "machine/ascii.h"
@@ -21,6 +24,7 @@ struct DFILE {
     bool lineEndFirst = false;   // what is appended must begin a line of its own
     std::string out;
     size_t pos = 0, len = 0;
+    long long end = 0;   // the file offset just past what buf holds
     unsigned char buf[65536];
 };
 
@@ -125,21 +129,27 @@ DFILE* dfopen(const char* name, const char* mode) {
     return f;
 }
 
+// Refills the buffer once it is used up; false at the end of the file.
+static bool Fill(DFILE* f) {
+    if (f->eof) return false;
+    if (f->pos < f->len) return true;
+    ssize_t n;
+    do n = read(f->fd, f->buf, sizeof f->buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        f->eof = true;
+        return false;
+    }
+    f->pos = 0;
+    f->len = (size_t)n;
+    f->end += n;
+    return true;
+}
+
 // Next byte of the stream as the mode delivers it, or -1 at the end.
 static int NextByte(DFILE* f) {
     for (;;) {
-        if (f->eof) return -1;
-        if (f->pos == f->len) {
-            ssize_t n;
-            do n = read(f->fd, f->buf, sizeof f->buf);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) {
-                f->eof = true;
-                return -1;
-            }
-            f->pos = 0;
-            f->len = (size_t)n;
-        }
+        if (!Fill(f)) return -1;
         const unsigned char c = f->buf[f->pos++];
         if (!f->text) return c;
         if (c == '\r') continue;
@@ -151,17 +161,43 @@ static int NextByte(DFILE* f) {
     }
 }
 
-char* dfgets(char* s, int n, DFILE* f) {
-    if (!f || f->writing || n <= 0) return nullptr;
+// Whole runs of plain bytes are copied from the buffer at once; only a line feed, a CR and
+// 0x1A (in text mode) stop the scan.
+int dfgetl(char* s, int n, DFILE* f) {
+    if (!f || f->writing || n <= 0) return 0;
     int k = 0;
-    while (k < n - 1) {
-        const int c = NextByte(f);
-        if (c < 0) break;
-        s[k++] = (char)c;
-        if (c == '\n') break;
+    while (k < n - 1 && Fill(f)) {
+        const unsigned char* p = f->buf + f->pos;
+        const size_t room = std::min(f->len - f->pos, (size_t)(n - 1 - k));
+        size_t run = 0;
+        if (f->text)
+            while (run < room && p[run] != '\n' && p[run] != '\r' && p[run] != 0x1A) run++;
+        else
+            while (run < room && p[run] != '\n') run++;
+        std::memcpy(s + k, p, run);
+        k += (int)run;
+        f->pos += run;
+        if (run == room) continue;
+        const unsigned char c = p[run];
+        f->pos++;
+        if (c == '\r') continue;
+        if (c == 0x1A) {
+            f->eof = true;
+            break;
+        }
+        s[k++] = '\n';
+        break;
     }
     s[k] = 0;
-    return k ? s : nullptr;
+    return k;
+}
+
+char* dfgets(char* s, int n, DFILE* f) {
+    return dfgetl(s, n, f) ? s : nullptr;
+}
+
+long long dftell(DFILE* f) {
+    return f ? f->end - (long long)(f->len - f->pos) : -1;
 }
 
 size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
@@ -176,9 +212,22 @@ size_t dfread(void* buf, size_t size, size_t count, DFILE* f) {
     return got / size;
 }
 
+DFILEID dfileid(DFILE* f) {
+    DFILEID id;
+    struct stat st;
+    if (f && fstat(f->fd, &st) == 0) {
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return id;
+}
+
 int dfseek(DFILE* f, long offset) {
     if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
     f->pos = f->len = 0;
+    f->end = offset;
     f->eof = false;
     return 0;
 }
@@ -232,8 +281,116 @@ int drename(const char* from, const char* to) {
     return rename(a.c_str(), b.c_str());
 }
 
-bool disregular(const char* name) {
+bool disregular(const char* name, long long* size) {
     const std::string path = DosPath(name);
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = st.st_size;
+    return true;
+}
+
+static bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int dlock(DLOCK* l, const char* name, bool create) {
+    l->fd = -1;
+    l->created = false;
+    const std::string path = DosPath(name);
+    if (path.empty()) {
+        errno = ENOENT;
+        return DLOCK_NONE;
+    }
+    // A few rounds: the name may change hands between the open and the lock.
+    for (int round = 0; round < 8; ++round) {
+        struct stat st;
+        bool made = false;
+        int fd = -1;
+        if (stat(path.c_str(), &st) == 0) {
+            // Nothing but a regular file is opened: a FIFO or a device is never touched.
+            if (!S_ISREG(st.st_mode)) {
+                errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+                return DLOCK_NONE;
+            }
+            // For writing where it can be: NFS grants an exclusive lock only so.
+            fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
+                fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } else if (errno == ENOENT && create) {
+            // O_EXCL: never through a symlink, and never a file that someone else made.
+            fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd < 0 && errno == EEXIST) {
+                struct stat lst;
+                if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return DLOCK_NONE;
+                continue;
+            }
+            made = fd >= 0;
+        }
+        if (fd < 0) return DLOCK_NONE;
+        struct stat got;
+        if (fstat(fd, &got) != 0 || !S_ISREG(got.st_mode)) {
+            close(fd);
+            errno = EINVAL;
+            return DLOCK_NONE;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            close(fd);
+            errno = e;
+            return e == EWOULDBLOCK ? DLOCK_BUSY : DLOCK_NONE;
+        }
+        // Granted: but the name may meanwhile stand for another file (renamed away by the
+        // Tikko that held it), and a lock on that one keeps nobody out.
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0 && SameFile(now, got)) {
+            l->fd = fd;
+            l->created = made;
+            return DLOCK_HELD;
+        }
+        close(fd);
+    }
+    errno = EAGAIN;
+    return DLOCK_NONE;
+}
+
+void dunlock(DLOCK* l, const char* name, bool dropMade) {
+    if (l->fd < 0) return;
+    if (dropMade && l->created) {
+        const std::string path = DosPath(name);
+        struct stat st, now;
+        if (fstat(l->fd, &st) == 0 && st.st_size == 0 && stat(path.c_str(), &now) == 0 &&
+            SameFile(st, now))
+            unlink(path.c_str());
+    }
+    close(l->fd);
+    l->fd = -1;
+    l->created = false;
+}
+
+// Where a path leads: its real path when it exists, else the real path of its directory
+// and its last name, a dangling symlink followed to where its file would be made.
+static std::string PlaceOf(std::string p) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char real[PATH_MAX];
+        if (realpath(p.c_str(), real)) return real;
+        const size_t slash = p.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+        const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
+        char link[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n > 0) {
+            link[n] = 0;
+            p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+            continue;
+        }
+        if (!realpath(dir.c_str(), real)) return p;
+        return std::string(real) + (std::strcmp(real, "/") ? "/" : "") + base;
+    }
+    return p;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameFile(sa, sb);
+    return PlaceOf(a) == PlaceOf(b);
 }

@@ -25,6 +25,8 @@ void StopInstallSignals() {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    // Ctrl-\ or kill -QUIT would otherwise end the program with the terminal left raw.
+    sigaction(SIGQUIT, &sa, nullptr);
 }
 
 void RequestStop(int how) {

@@ -4,7 +4,7 @@
 
 enum { STOP_NONE = 0, STOP_AS_F10 = 1, STOP_SWITCH_OFF = 2 };
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP; they only set a flag.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT; they only set a flag.
 void StopInstallSignals();
 void RequestStop(int how);
 int StopRequest();

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "machine/dosfile.h"
 
 namespace {
@@ -192,6 +194,137 @@ TEST(DosFile, RenameUsesTheMappedNames) {
     EXPECT_FALSE(disregular("E:\\A.DAT"));
     EXPECT_TRUE(disregular("E:\\A.DAT.bak"));
     unsetenv("TIKKO_DRIVE_E");
+}
+
+// Lines are read a buffer at a time: the pieces must be those of a reader taking one byte
+// at a time (CRs dropped, 0x1A the end, a line feed or the limit ends a piece), for any
+// bytes, across the buffer's edges; and a piece's offset leads back to the same piece.
+TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
+    const std::string p = TempDir() + "/mixed.dat";
+    unsigned v = 12345;
+    std::string bytes;
+    const char alphabet[] = {'a', '\r', '\n', '\0', ' ', ':', '0', 'x'};
+    for (int k = 0; k < 300000; ++k) {
+        v = v * 1103515245u + 12345u;
+        bytes += alphabet[(v >> 16) % sizeof alphabet];
+    }
+    bytes += "tail\x1a after the end\n";
+    Spit(p, bytes);
+    for (int limit : {2, 30, 40, 1000}) {
+        SCOPED_TRACE(limit);
+        // The model: byte by byte.
+        std::vector<std::pair<long long, std::string>> want;
+        std::string cur;
+        long long start = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const char c = bytes[k];
+            if (cur.empty() && c != '\r') start = (long long)k;
+            if (c == '\r') continue;
+            if (c == 0x1A) break;
+            cur += c;
+            if (c == '\n' || (int)cur.size() == limit - 1) {
+                want.push_back({start, cur});
+                cur.clear();
+            }
+        }
+        if (!cur.empty()) want.push_back({start, cur});
+
+        DFILE* f = dfopen(p.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        std::vector<char> s(limit);
+        size_t n = 0;
+        bool same = true;
+        for (;;) {
+            const long long at = dftell(f);
+            const int got = dfgetl(s.data(), limit, f);
+            if (!got) break;
+            const std::string piece(s.data(), got);
+            // CRs before a piece belong to no piece: the offset may stand before them.
+            if (n >= want.size() || piece != want[n].second || at > want[n].first) {
+                same = false;
+                break;
+            }
+            ++n;
+        }
+        EXPECT_TRUE(same) << "piece " << n;
+        EXPECT_EQ(n, want.size());
+        // Back to a piece by its offset.
+        const auto& mid = want[want.size() / 2];
+        ASSERT_EQ(dfseek(f, (long)mid.first), 0);
+        EXPECT_EQ(std::string(s.data(), dfgetl(s.data(), limit, f)), mid.second);
+        dfclose(f);
+    }
+}
+
+// What dlock gives for each kind of name, and that it touches nothing it should not.
+TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
+    const std::string d = TempDir();
+    Spit(d + "/laps", "x");
+    ASSERT_EQ(mkdir((d + "/dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("nowhere", (d + "/dangling").c_str()), 0);
+    struct Case {
+        const char* name;
+        bool create;
+        int result;
+        bool made;
+    } cases[] = {
+        {"laps", true, DLOCK_HELD, false},
+        {"missing", false, DLOCK_NONE, false},
+        {"new", true, DLOCK_HELD, true},
+        {"dir", true, DLOCK_NONE, false},
+        {"fifo", true, DLOCK_NONE, false},           // never opened, so it cannot hang
+        {"dangling", true, DLOCK_NONE, false},       // nothing made through a symlink
+        {"no/such/dir/laps", true, DLOCK_NONE, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = d + "/" + c.name;
+        DLOCK l;
+        EXPECT_EQ(dlock(&l, path.c_str(), c.create), c.result) << c.name;
+        EXPECT_EQ(l.created, c.made) << c.name;
+        EXPECT_EQ(l.fd >= 0, c.result == DLOCK_HELD) << c.name;
+        dunlock(&l, path.c_str(), false);
+    }
+    EXPECT_EQ(Slurp(d + "/laps"), "x");
+    struct stat st;
+    EXPECT_NE(stat((d + "/nowhere").c_str(), &st), 0);
+}
+
+TEST(DosFile, ASecondLockIsRefusedUntilTheFirstGoes) {
+    const std::string p = TempDir() + "/laps";
+    DLOCK a, b;
+    ASSERT_EQ(dlock(&a, p.c_str(), true), DLOCK_HELD);
+    EXPECT_TRUE(a.created);
+    // Another open of the file is another holder, as another process would be.
+    EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_BUSY);
+    EXPECT_EQ(b.fd, -1);
+    dunlock(&a, p.c_str(), false);
+    EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
+    EXPECT_FALSE(b.created);
+    dunlock(&b, p.c_str(), false);
+}
+
+// A lock is on the file the name stands for: after the holder has renamed it away, the
+// name's new file can be locked; and what a lock made and left empty goes at the end.
+TEST(DosFile, ALockFollowsTheNameNotTheRenamedFile) {
+    const std::string d = TempDir(), p = d + "/laps";
+    Spit(p, "old");
+    DLOCK a, b, c;
+    ASSERT_EQ(dlock(&a, p.c_str(), true), DLOCK_HELD);
+    ASSERT_EQ(rename(p.c_str(), (p + ".bak").c_str()), 0);
+    ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
+    EXPECT_TRUE(b.created);
+    EXPECT_EQ(dlock(&c, p.c_str(), true), DLOCK_BUSY);
+    dunlock(&a, p.c_str(), true);   // not made by that lock: stays
+    EXPECT_EQ(Slurp(p + ".bak"), "old");
+    dunlock(&b, p.c_str(), true);   // made and still empty: removed
+    struct stat st;
+    EXPECT_NE(stat(p.c_str(), &st), 0);
+
+    ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
+    Spit(p, "lap");
+    dunlock(&b, p.c_str(), true);   // made but written to: stays
+    EXPECT_EQ(Slurp(p), "lap");
 }
 
 }  // namespace

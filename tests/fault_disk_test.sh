@@ -29,8 +29,8 @@ mkdir -p "$D"
 ended_script > "$D/s.txt"
 run_script "$D" s.txt /dev/full
 want=$'Could not save 3 laps to /dev/full:\n 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00\n 0:00:00.00  0:00:02.00'
-if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ -z "$OUT" ]; then
-    pass "/dev/full: exit 3, the 3 laps on standard error"
+if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ "$OUT" = $'09:05:01.00 sound 3000\n09:05:01.10 nosound' ]; then
+    pass "/dev/full: exit 3, the 3 laps on standard error, one tone at the first"
 else
     fail "/dev/full: exit $RC, stderr: $ERR, stdout: $OUT"
 fi
@@ -97,6 +97,23 @@ else
     fi
 fi
 
+# --- the record on a full disk ------------------------------------------------------
+D=$WORK/fullrecord
+mkdir -p "$D"
+if ! try_mount_tmpfs "$D/full" size=64k; then
+    skip "record on a full tmpfs: cannot mount a tmpfs here (needs root and mount rights)"
+else
+    fill_up "$D/full"
+    ended_script > "$D/s.txt"
+    run_script "$D" s.txt --record full/rec.txt L.DAT
+    if [ "$RC" = 5 ] && [ "$ERR" = "tikko: cannot write full/rec.txt: No space left on device" ] &&
+       check_laps "$D/L.DAT" --fresh --lines 3; then
+        pass "record on a full disk: reported with its reason, exit 5, the laps saved"
+    else
+        fail "record on a full disk: exit $RC, stderr: $ERR"
+    fi
+fi
+
 # --- a read-only directory ----------------------------------------------------------
 D=$WORK/readonly
 mkdir -p "$D/ro"
@@ -140,6 +157,56 @@ else
         fi
         make_rw
     fi
+fi
+
+# --- a new series whose old one cannot be kept as the backup -------------------------
+# Three laps restored, Reset, Start: a new series. Where NAME.bak cannot be made, the file
+# must stay as it was and the new laps go to the report at exit, never behind the old.
+printf 'key F6\nkey F3\nwait 1\nkey Space\nwait 1\nkey F10\n' > "$WORK/newseries.txt"
+NEWLAPS=$' 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00'
+AS=
+if [ "$(id -u)" -eq 0 ]; then
+    # Root renames in any directory: the read-only case runs as nobody.
+    AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    command -v setpriv >/dev/null && $AS "$TIKKO" --version >/dev/null 2>&1 || AS=none
+fi
+LONG=$(printf 'L%.0s' $(seq 251)).DAT   # 255 characters: no room for ".bak"
+# name | lap file | set-up in the case directory | reason
+backup_cases=(
+    "bak-directory|L.DAT|mkdir -p L.DAT.bak/old && echo kept > L.DAT.bak/old/x|Is a directory"
+    "name-too-long|$LONG|:|File name too long"
+    "no-new-entries|ro/L.DAT|chmod 555 ro|Permission denied"
+)
+for c in "${backup_cases[@]}"; do
+    IFS='|' read -r name lapfile setup reason <<<"$c"
+    D=$WORK/backup-$name
+    mkdir -p "$D"
+    chmod 777 "$D"
+    as=
+    if [ "$name" = no-new-entries ]; then
+        [ "$AS" = none ] && { skip "$name: running as root and setpriv cannot run the program as nobody"; continue; }
+        as=$AS
+    fi
+    (cd "$D" && mkdir -p "$(dirname "$lapfile")" && lap_lines 3 > "$lapfile" && chmod 666 "$lapfile" && eval "$setup")
+    cp "$D/$lapfile" "$D/before.dat"
+    RC=0
+    (cd "$D" && timeout -k 5 60 $as "$TIKKO" --script "$WORK/newseries.txt" "$lapfile" \
+        </dev/null >out.txt 2>err.txt) || RC=$?
+    ERR=$(cat "$D/err.txt")
+    want="tikko: cannot keep the old laps as $lapfile.bak: $reason; $lapfile is left as it was
+Could not save 2 laps to $lapfile:
+$NEWLAPS"
+    if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/$lapfile" "$D/before.dat"; then
+        pass "new series, no backup ($name): the file as it was, exit 3, the new laps reported"
+    else
+        fail "new series, no backup ($name): exit $RC, stderr: $ERR"
+    fi
+done
+if [ -d "$WORK/backup-bak-directory/L.DAT.bak/old" ] &&
+   [ "$(cat "$WORK/backup-bak-directory/L.DAT.bak/old/x")" = kept ]; then
+    pass "new series, no backup: the directory in the backup's place untouched"
+else
+    fail "new series, no backup: the directory in the backup's place changed"
 fi
 
 finish

@@ -75,6 +75,49 @@ for cmd in 'touch pwned' 'failing; touch pwned' '$(touch pwned)' 'failing && tou
     fi
 done
 
+# SIGCHLD ignored: the system reaps the program itself and waiting for it fails at once
+# once it is gone; that must end the wait, not spin.
+N=$((N + 1))
+D=$WORK/case$N
+mkdir -p "$D"
+RC=0
+(cd "$D" && KITGRAPH=failing PATH="$WORK/bin:$PATH" timeout -k 5 30 python3 -c \
+    'import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$TIKKO" --tty LAPS </dev/null >out.txt 2>err.txt) || RC=$?
+ERR=$(cat "$D/err.txt")
+RAN=$(cat "$D/ran.txt" 2>/dev/null)
+if ends_as_it_must && [ "$RAN" = "ran $WORK/bin/failing" ]; then
+    pass "KITGRAPH with SIGCHLD ignored: run once, then exit 1 at once"
+else
+    fail "KITGRAPH with SIGCHLD ignored: exit $RC, stderr: $ERR, runs: $RAN"
+fi
+
+# A program that never ends: the signals that end Tikko still end it.
+printf '#!/bin/sh\necho $$ > hanging.pid\nexec sleep 600\n' > "$WORK/bin/hanging"
+chmod +x "$WORK/bin/hanging"
+for sig in TERM INT HUP; do
+    N=$((N + 1))
+    D=$WORK/case$N
+    mkdir -p "$D"
+    (cd "$D" && KITGRAPH=hanging PATH="$WORK/bin:$PATH" exec "$TIKKO" --tty LAPS </dev/null \
+        >out.txt 2>err.txt) &
+    PID=$!
+    if ! await_file "$D/hanging.pid"; then
+        fail "KITGRAPH that never ends: the program was not run"
+        kill -9 "$PID"
+        continue
+    fi
+    kill -"$sig" "$PID"
+    await_exit "$PID"
+    ERR=$(cat "$D/err.txt")
+    kill "$(cat "$D/hanging.pid")" 2>/dev/null
+    if ends_as_it_must; then
+        pass "KITGRAPH that never ends, SIG$sig to Tikko: it ends, exit 1 with the message"
+    else
+        fail "KITGRAPH that never ends, SIG$sig: exit $RC, stderr: $ERR"
+    fi
+done
+
 # With a screen the program is never run.
 D=$WORK/screen
 mkdir -p "$D"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Damaged lap files through the real program: each is restored and paged exactly as a clean
-file holding only what the readers' rules accept, and in bounded memory.
+"""Damaged lap files through the real program: each is restored, paged and exported exactly as
+a clean file holding only what the readers' rules accept, and in bounded memory.
 
 The readers' rules, as this file models them: text mode drops every CR and ends at 0x1A;
 a read takes at most 39 characters (restore and the history count) or 29 (a history page),
@@ -196,6 +196,84 @@ def check_append(name, data):
         print("ok: %s: two laps recorded after it are restored next time" % name, flush=True)
 
 
+def lap_text(h):
+    return "%d:%02d:%02d.%02d" % (h // 360000, h // 6000 % 60, h // 100 % 60, h % 100)
+
+
+def seconds_text(h):
+    return "%d.%02d" % (h // 100, h % 100)
+
+
+def want_export(fmt, restore):
+    """The export of the laps `restore` finds, as the README gives it."""
+    rows = [(k + 1, hund(t[:11]), hund(t[12:23])) for k, t in enumerate(restore)]
+    if fmt == "csv":
+        return "lap,lap_time,total_time,lap_seconds,total_seconds\r\n" + "".join(
+            "%d,%s,%s,%s,%s\r\n" % (n, lap_text(a), lap_text(b), seconds_text(a), seconds_text(b))
+            for n, a, b in rows)
+    out = '{\n  "file": "LAPS.DAT",\n  "laps": ['
+    out += ",".join('\n    {"lap": %d, "lap_time": "%s", "total_time": "%s", "lap_seconds": %s, '
+                    '"total_seconds": %s}' % (n, lap_text(a), lap_text(b), seconds_text(a),
+                                              seconds_text(b)) for n, a, b in rows)
+    if not rows:
+        return out + "]\n}\n"
+    best = min(rows, key=lambda r: r[1])
+    worst = max(rows, key=lambda r: r[1])
+    mean = (2 * sum(r[1] for r in rows) + len(rows)) // (2 * len(rows))
+    ref = lambda r: '{"lap": %d, "lap_time": "%s"}' % (r[0], lap_text(r[1]))
+    return out + '\n  ],\n  "best": %s,\n  "worst": %s,\n  "mean_lap_seconds": %s\n}\n' % (
+        ref(best), ref(worst), seconds_text(mean))
+
+
+def export(dirname, data, fmt, want):
+    """--export FMT of lap file LAPS.DAT holding `data`: (exit code, output, peak KB). The
+    peak is read while the program still writes, held up by a pipe that is read no further
+    until then; 0 for an output too short to hold it up."""
+    d = os.path.join(WORK, dirname)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "LAPS.DAT"), "wb") as f:
+        f.write(data)
+    # Under AddressSanitizer freed memory is held back for a while to catch late uses,
+    # which a program that allocates for every lap would show as growth.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
+    p = subprocess.Popen([TIKKO, "--export", fmt, "LAPS.DAT"], cwd=d, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    chunks, got, peak = [], 0, 0
+    hold = len(want) - 4 * 65536   # what the pipe and the program's buffer cannot take
+    while True:
+        if hold > 0 and got >= hold and not peak:
+            with open("/proc/%d/status" % p.pid) as st:
+                for line in st:
+                    if line.startswith("VmHWM:"):
+                        peak = int(line.split()[1])
+        b = os.read(p.stdout.fileno(), min(65536, hold - got) if hold > got else 65536)
+        if not b:
+            break
+        chunks.append(b)
+        got += len(b)
+    rc = p.wait()
+    p.stdout.close()
+    return rc, b"".join(chunks).decode(), peak
+
+
+def check_export(name, data, baseline_kb):
+    """Both exports hold what the restore finds, and a long one takes no more memory than
+    a run of the watch on a small file."""
+    restore, _, _ = model(data)
+    for fmt in ("csv", "json"):
+        want = want_export(fmt, restore)
+        rc, out, kb = export(name + "/export", data, fmt, want)
+        if rc != 0 or out != want:
+            fail("%s: --export %s gave exit %s and %s" % (name, fmt, rc, out[:120].encode()))
+        elif kb > baseline_kb + RSS_SLACK_KB:
+            fail("%s: --export %s took %d KB while writing, the watch on a small file %d KB" %
+                 (name, fmt, kb, baseline_kb))
+        else:
+            print("ok: %s: --export %s, %d laps%s" % (name, fmt, len(restore),
+                  ", %d KB while writing %d MB" % (kb, len(want) >> 20) if kb else ""), flush=True)
+
+
 def main():
     rc, _, baseline = run("baseline", laps(3), "snap restore.pbm\n" + page_script("page"))
     if rc != 0 or baseline == 0:
@@ -231,6 +309,7 @@ def main():
 
     for name, data in cases:
         check(name, data, baseline)
+        check_export(name, data, baseline)
     cases.append(("ends-with-eof-mark", laps(4) + b"\x1a"))
     cases.append(("ends-without-line-end", laps(4) + b" 0:00:0"))
     cases.append(("ends-with-cr-only", laps(4) + laps(2, 9, eol=b"\r")))

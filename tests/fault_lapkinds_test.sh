@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lap file is a directory, a FIFO, a dangling symlink, or a file the user cannot read:
-# no crash, no hang, nothing on the screen that a missing lap file would not show; laps
-# that cannot be written end the program with exit code 3 and the laps on standard error.
+# no crash, no hang, nothing on the screen that a missing lap file would not show but the
+# sign that laps are not saved; laps that cannot be written end the program with exit
+# code 3 and the laps on standard error.
 # usage: fault_lapkinds_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$(realpath "$1")
@@ -47,6 +48,31 @@ same_screens() {
     done
 }
 
+# The same, but the running picture, taken after a lap that could not be written, must show
+# the "Laps not saved" sign under the label and differ from the reference nowhere else.
+same_screens_but_the_sign() {
+    local name=$1 p
+    for p in start history; do
+        cmp -s "$WORK/$name/$p.pbm" "$WORK/missing/$p.pbm" ||
+            { fail "$name: the $p picture differs from the one without a lap file"; return 1; }
+    done
+    python3 - "$WORK/$name/running.pbm" "$WORK/missing/running.pbm" <<'PY' ||
+import sys
+def bits(path):
+    b = open(path, "rb").read()
+    return b[-16000:]
+a, r = bits(sys.argv[1]), bits(sys.argv[2])
+px = lambda s, x, y: s[y * 80 + x // 8] >> (7 - x % 8) & 1
+inside = lambda x, y: 130 <= x <= 289 and 158 <= y <= 168
+ink = sum(px(a, x, y) for y in range(158, 169) for x in range(130, 290))
+other = [(x, y) for y in range(200) for x in range(640) if not inside(x, y) and px(a, x, y) != px(r, x, y)]
+sys.exit(0 if ink > 160 * 11 // 2 and not other else 1)
+PY
+        { fail "$name: the running picture does not show the sign, or differs beside it"; return 1; }
+}
+# The one tone that comes with the sign, at the first lap that could not be written.
+TONE=$'09:05:01.00 sound 3000\n09:05:01.10 nosound'
+
 run_case missing ':'
 if [ "$RC" = 0 ] && check_laps "$WORK/missing/LAPS" --fresh --lines 2; then
     pass "no lap file: the reference run"
@@ -55,17 +81,17 @@ else
 fi
 
 run_case directory 'mkdir LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ -z "$OUT" ] && same_screens directory &&
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign directory &&
    [ -d "$WORK/directory/LAPS" ] && [ -z "$(ls -A "$WORK/directory/LAPS")" ]; then
-    pass "a directory: screens as without a file, exit 3 with the laps, the directory untouched"
+    pass "a directory: screens as without a file but the sign, one tone, exit 3 with the laps, the directory untouched"
 else
     fail "a directory: exit $RC, stderr: $ERR"
 fi
 
 run_case fifo 'mkfifo LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ -z "$OUT" ] && same_screens fifo &&
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign fifo &&
    [ -p "$WORK/fifo/LAPS" ]; then
-    pass "a FIFO: no hang, screens as without a file, exit 3 with the laps"
+    pass "a FIFO: no hang, screens as without a file but the sign, one tone, exit 3 with the laps"
 else
     fail "a FIFO: exit $RC, stderr: $ERR"
 fi
@@ -73,8 +99,8 @@ fi
 # A FIFO that a writer holds open, with data waiting: still never read.
 run_case fifo-open 'mkfifo LAPS; (exec 3<>LAPS; printf " 0:00:01.00  0:00:01.00\r\n" >&3; exec sleep 30) >/dev/null 2>&1 & echo $! > writer.pid'
 kill "$(cat "$WORK/fifo-open/writer.pid")" 2>/dev/null
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens fifo-open; then
-    pass "a FIFO held open with a lap waiting in it: not read, no hang, exit 3"
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign fifo-open; then
+    pass "a FIFO held open with a lap waiting in it: not read, no hang, the sign, exit 3"
 else
     fail "a FIFO held open: exit $RC, stderr: $ERR"
 fi
@@ -88,8 +114,8 @@ else
 fi
 
 run_case dangling-nodir 'ln -s no/such/dir/target.dat LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens dangling-nodir; then
-    pass "a symlink into a missing directory: screens as without a file, exit 3 with the laps"
+if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign dangling-nodir; then
+    pass "a symlink into a missing directory: screens as without a file but the sign, exit 3 with the laps"
 else
     fail "a symlink into a missing directory: exit $RC, stderr: $ERR"
 fi

@@ -13,7 +13,7 @@ LAP='[ 12][0-9]:[0-5][0-9]:[0-5][0-9]\.[0-9][0-9]'
 
 # --- headless ------------------------------------------------------------------------
 printf 'key F3\nwait 1\nkey Space\nsnap mark.pbm\nwait 86000\n' > "$WORK/held.txt"
-for sig in TERM HUP; do
+for sig in TERM HUP QUIT; do
     D=$WORK/headless-$sig
     mkdir -p "$D"
     start_script "$D" "$WORK/held.txt" L.DAT
@@ -115,7 +115,7 @@ await_status() {
     return 1
 }
 
-for sig in HUP TERM; do
+for sig in HUP TERM QUIT; do
     start_in_tmux "sig$sig" LAPS
     kill -"$sig" "$(cat "$DIR/tikko.pid")"
     if ! await_status; then
@@ -139,7 +139,7 @@ if await_status; then
     wait_screen came_back || fail "terminal SIGTERM, unwritable: the shell's screen did not come back"
     cmp -s "$DIR/stty.before" "$DIR/stty.after" || fail "terminal SIGTERM, unwritable: modes not restored"
     if [ "$(cat "$DIR/exit")" = EXIT=3 ] &&
-       grep -Eqz "^Could not save 1 laps to /dev/full:
+       grep -Eqz "^Could not save 1 lap to /dev/full:
 $LAP $LAP
 \$" "$DIR/err.txt"; then
         pass "terminal SIGTERM, laps unwritable: exit 3 with the lap on standard error, terminal back"
@@ -148,6 +148,39 @@ $LAP $LAP
     fi
 else
     fail "terminal SIGTERM, unwritable: the program did not end"
+fi
+TM kill-server >/dev/null 2>&1
+
+# Stopped and continued (kill -TSTP, then fg in the shell): the shell has had the screen
+# meanwhile, so everything must be drawn again, not only what changes.
+DIR=$WORK/tmux-stop
+mkdir -p "$DIR"
+SOCK="tikko-fault-$$-stop"
+SOCKS+=("$SOCK")
+TM -f /dev/null new-session -d -x 170 -y 30 -s tk "cd '$DIR' && PS1='$ ' exec bash --norc -i"
+TM send-keys -t tk "LANG=C.UTF-8 '$TIKKO' LAPS 2>err.txt & echo \$! > tikko.pid; fg" Enter
+if wait_screen braille_shown; then
+    sleep 0.3
+    before=$(capture | tail -n +4)
+    kill -TSTP "$(cat "$DIR/tikko.pid")"
+    for ((i = 0; i < 200; i++)); do
+        capture | braille_shown || break
+        sleep 0.05
+    done
+    TM send-keys -t tk "clear; echo shell was here; fg" Enter
+    redrawn=no
+    for ((i = 0; i < 200; i++)); do
+        [ "$(capture | tail -n +4)" = "$before" ] && { redrawn=yes; break; }
+        sleep 0.05
+    done
+    if [ "$redrawn" = yes ]; then
+        pass "stopped and continued in a terminal: the whole screen drawn again"
+    else
+        fail "stopped and continued: the screen was not drawn again whole: $(capture | head -12)"
+    fi
+    TM send-keys -t tk F10
+else
+    fail "stop and continue: the screen was not shown"
 fi
 TM kill-server >/dev/null 2>&1
 

@@ -45,9 +45,11 @@ std::string RowText(int k, int line = 0) {
     for (int n = 1; n < line; n++) total += LapHundredths(n);
     const std::string text = LapLine(line, &total);
     char t[80];
-    std::snprintf(t, sizeof t, "#%2i:  t=%s   S=%s  ", k, text.substr(0, 11).c_str(),
-                  text.substr(12, 11).c_str());
-    return t;
+    // Lap numbers of five digits and more give up blanks, so that the row fits.
+    const char* format = k < 10000 ? "#%2i:  t=%s   S=%s  "
+                         : k < 10000000 ? "#%i: t=%s S=%s" : "#%i:t=%s S=%s";
+    std::snprintf(t, sizeof t, format, k, text.substr(0, 11).c_str(), text.substr(12, 11).c_str());
+    return std::string(t).substr(0, 38);
 }
 
 class History : public ::testing::Test {
@@ -278,16 +280,49 @@ TEST_F(History, PagesAreDrawnWithTheColourAndRuleInForce) {
     EXPECT_EQ(PageShows(25, 25), "");
 }
 
-TEST_F(History, EachPageReadsTheFileAfresh) {
-    WriteLaps(25);
+// The window marks where the laps begin when it opens. A file rewritten under the open
+// window (here: its first lap line now a foreign line twice as long, which moves every
+// line after it) is marked afresh, so that a page numbers the lines as they now stand,
+// however long the file.
+class Rewritten : public History, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Rewritten, APageNumbersTheFileAsItNowStands) {
+    const int n = GetParam();
+    WriteLaps(n);
     Open();
-    // The file loses its first line under the open window: the next page numbers every
-    // line one lower.
-    WriteLaps(26, {}, "\r\n", 2);
+    WriteLaps(n, {{1, std::string(48, 'x') + "\r\n"}}, "\r\n", 2);
     Key(KEY_DOWN);
+    EXPECT_EQ(hcur, n - 1);
     std::vector<std::string> rows;
-    for (int i = 0; i < 10; i++) rows.push_back(RowText(24 - i, 25 - i));
+    for (int i = 0; i < 10; i++) rows.push_back(RowText(n - 1 - i, n - i));
     EXPECT_EQ(ClientShows(rows), "");
+    // And the oldest page: lap 1 is the line written for lap 2.
+    Key(KEY_RIGHT);
+    rows.clear();
+    for (int i = 0; i < 10; i++) rows.push_back(RowText(10 - i, 11 - i));
+    EXPECT_EQ(ClientShows(rows), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, Rewritten, ::testing::Values(25, 2000));
+
+// A long file: every page, reached from either end, as a read from the start finds it.
+TEST_F(History, PagesOfALongFileFromTheirMarks) {
+    // Foreign lines in between move every lap's line: the marks must follow the laps.
+    WriteLaps(3000, {{1, "hello\r\n"}, {600, std::string(70, 'x') + "\r\n"}, {1500, "\r\n"},
+                     {2999, " 0:00:01.00\r\n"}});
+    Open();
+    EXPECT_EQ(hlin, 3000 + 1 + 2 + 1 + 1);
+    // The top rows of the newest page have no line (the count has the foreign ones).
+    EXPECT_EQ(PageShows(3005, 3000), "");
+    for (unsigned short k : {KEY_F9, KEY_DOWN, KEY_F9}) {
+        Key(k);
+        EXPECT_EQ(PageShows(hcur, 3000), "") << "top " << hcur;
+    }
+    Key(KEY_RIGHT);
+    EXPECT_EQ(PageShows(10, 3000), "");
+    for (int step = 0; step < 70; ++step) Key(KEY_F10);   // up through marks 1 to 4
+    EXPECT_EQ(hcur, 10 + 70 * 9);
+    EXPECT_EQ(PageShows(hcur, 3000), "");
 }
 
 class LongRows : public History, public ::testing::WithParamInterface<int> {};

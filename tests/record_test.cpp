@@ -4,10 +4,12 @@
 
 #include <ctime>
 #include <string>
+#include <unistd.h>
 
 #include "machine/clock.h"
 #include "kit/kit.h"
 #include "machine/keynames.h"
+#include "machine/outputs.h"
 #include "script_driver.h"
 
 namespace {
@@ -93,6 +95,38 @@ TEST(RecordDeathTest, AFileThatCannotBeCreatedExitsWithTwo) {
     std::string file = dir.File("no/such/rec.txt");
     EXPECT_EXIT(RecordOpen(file.c_str()), testing::ExitedWithCode(2),
                 "^tikko: cannot create " + file + ": No such file or directory");
+}
+
+// Every write and the close are checked: a record that could not be written is reported
+// at its close, with the reason, and only then.
+TEST(Record, AFailedWriteIsReportedAtTheClose) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    ClockStartVirtual(LocalTime(2024, 3, 5, 9, 5, 0), 0);
+    testing::internal::CaptureStderr();
+    RecordOpen("/dev/full");
+    RecordKey(0x3920);
+    RecordKey(0x4400);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing while the screen is up";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RecordClose());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tikko: cannot write /dev/full: No space left on device\n");
+    EXPECT_TRUE(OutputFailed());
+    // Reported once.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RecordClose());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Record, AWrittenRecordClosesQuietly) {
+    TempDir dir;
+    ClockStartVirtual(LocalTime(2024, 3, 5, 9, 5, 0), 0);
+    RecordOpen(dir.File("rec.txt").c_str());
+    RecordKey(0x3920);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RecordClose());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ReadFile(dir.File("rec.txt")), "clock 2024-03-05 09:05:00.00\nkey Space\n");
 }
 
 }  // namespace

@@ -38,6 +38,25 @@ run stdin --script - <bad.txt
 [ "$rc" = 2 ] || fail "bad script on stdin: exit $rc, want 2"
 grep -q '^tikko: -:2: ' stdin.err || fail "bad script on stdin: stderr: $(cat stdin.err)"
 
+# Endless input: refused once it passes 16 MiB, before anything runs.
+yes | timeout 60 "$tikko" --script - >yes.out 2>yes.err
+rc=$?
+[ "$rc" = 2 ] || fail "endless script: exit $rc, want 2"
+grep -qx 'tikko: -: longer than 16777216 bytes (16 MiB)' yes.err || fail "endless script: stderr: $(cat yes.err)"
+[ -e TIKKO.DAT ] && fail "endless script: the lap file was touched"
+
+# Memory that runs out ends with a message and status 99, never an abort. (Not under
+# AddressSanitizer, which reserves far more address space than any limit here allows.)
+if ldd "$tikko" 2>/dev/null | grep -q libasan; then
+    echo "SKIP: memory limit: the program is built with AddressSanitizer"
+else
+    yes 'key F3' | head -c 16000000 >big.txt
+    bash -c 'ulimit -v 40000; exec "$0" --script big.txt' "$tikko" >oom.out 2>oom.err
+    rc=$?
+    [ "$rc" = 99 ] || fail "out of memory: exit $rc, want 99"
+    [ "$(cat oom.err)" = "Fatal error: Out of memory" ] || fail "out of memory: stderr: $(cat oom.err)"
+fi
+
 run missing --script no-such-script.txt
 [ "$rc" = 2 ] || fail "missing script: exit $rc, want 2"
 grep -q '^tikko: cannot read no-such-script.txt: ' missing.err ||
@@ -53,13 +72,19 @@ run snap --script snap.txt
 [ "$(stat -c %s shot.pbm)" = 16011 ] || fail "shot.pbm: $(stat -c %s shot.pbm) bytes, want 16011"
 rm -f TIKKO.DAT
 
-# A picture that cannot be written is reported; the run goes on.
-printf 'snap no/such/dir/x.png\nsnap later.pbm\n' >badsnap.txt
-run badsnap --script badsnap.txt
-[ "$rc" = 0 ] || fail "unwritable snap: exit $rc, want 0"
-grep -qx 'tikko: cannot write no/such/dir/x.png' badsnap.err ||
-    fail "unwritable snap: stderr: $(cat badsnap.err)"
+# A picture that cannot be written is reported with its reason; the run goes on, and ends
+# with status 5. A FIFO is refused at once, never waited on.
+mkfifo fifo.png
+printf 'snap no/such/dir/x.png\nsnap fifo.png\nkey F3\nwait 1\nsnap later.pbm\nkey F10\n' >badsnap.txt
+run badsnap --script badsnap.txt badsnap.dat
+[ "$rc" = 5 ] || fail "unwritable snap: exit $rc, want 5"
+printf 'tikko: cannot write no/such/dir/x.png: No such file or directory\ntikko: cannot write fifo.png: not a regular file\n' >badsnap.want
+cmp -s badsnap.err badsnap.want || fail "unwritable snap: stderr: $(cat badsnap.err)"
 [ -s later.pbm ] || fail "unwritable snap: the run did not go on"
+[ "$(wc -l <badsnap.dat)" = 1 ] || fail "unwritable snap: the lap was not saved"
+# Laps that could not be saved are what matters most: their status 3 comes first.
+run badsnap3 --script badsnap.txt /dev/full
+[ "$rc" = 3 ] || fail "unwritable snap and laps: exit $rc, want 3"
 
 # The end of a script switches the watch off: no final split. F10 splits.
 printf 'key Enter\nwait 1\nkey Space\nwait 1\n' >off.txt
@@ -75,6 +100,16 @@ printf 'clock 2024-03-05 23:59:58.00\nkey S\nkey Enter\nwait 1\nkey Space\nwait 
 run tone --script tone.txt tone.dat
 printf '00:00:00.01 sound 3000\n00:00:00.11 nosound\n' >tone.want
 cmp -s tone.out tone.want || fail "tone: stdout: $(cat tone.out)"
+
+# A record that cannot be written is said at the end, with its reason, and the exit status
+# is 5; the laps are saved as usual.
+if [ -w /dev/full ]; then
+    run fullrec --script f10.txt --record /dev/full fullrec.dat
+    [ "$rc" = 5 ] || fail "record on /dev/full: exit $rc, want 5"
+    [ "$(cat fullrec.err)" = "tikko: cannot write /dev/full: No space left on device" ] ||
+        fail "record on /dev/full: stderr: $(cat fullrec.err)"
+    [ "$(wc -l <fullrec.dat)" = 2 ] || fail "record on /dev/full: the laps were not saved"
+fi
 
 # --record writes the keys and their times; the record replays to the same screen and
 # lap file. The screen shows the lap file's name, so each runs in a directory of its own.

@@ -142,6 +142,57 @@ TEST(ScriptParse, ErrorsNameTheLine) {
     EXPECT_TRUE(ScriptParse("snap a.pbm", &s, &error)) << error;
 }
 
+// A script is held whole before it runs: a line may have 4096 bytes, its end not counted.
+TEST(ScriptParse, LinesHaveAtMost4096Bytes) {
+    const struct {
+        std::string text;
+        const char* error;   // nullptr: accepted
+    } cases[] = {
+        {"key F3\n#" + std::string(4095, 'x') + "\nkey F10\n", nullptr},
+        {"key F3\n#" + std::string(4095, 'x') + "\r\n", "2: line longer than 4096 bytes"},
+        {"key F3\n#" + std::string(4096, 'x') + "\nkey F10\n", "2: line longer than 4096 bytes"},
+        {std::string(5000, ' '), "1: line longer than 4096 bytes"},
+        {"snap " + std::string(4091, 'a') + ".png", "1: line longer than 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        std::string error;
+        EXPECT_EQ(ScriptParse(c.text, &s, &error), c.error == nullptr) << c.text.size();
+        if (c.error) {
+            EXPECT_EQ(error, c.error) << c.text.size();
+        }
+    }
+}
+
+// A word with a NUL byte would name another file than it reads: the system stops there.
+// In a comment it does no harm.
+TEST(ScriptParse, ANulByteInACommandIsAnError) {
+    using namespace std::string_literals;
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ScriptParse("key F3\nsnap A.PBM\0.txt\n"s, &s, &error));
+    EXPECT_EQ(error, "2: a NUL byte in the line");
+    EXPECT_FALSE(ScriptParse("key F\0""3\n"s, &s, &error));
+    EXPECT_EQ(error, "1: a NUL byte in the line");
+    EXPECT_TRUE(ScriptParse("key F3 # \0\n"s, &s, &error)) << error;
+}
+
+// ... and the whole script at most 16 MiB; a longer one is not read further.
+TEST(ScriptLoadDeathTest, AScriptOver16MiBExitsWithTwo) {
+    TempDir dir;
+    const std::string line = "# " + std::string(1021, '-') + "\n";   // 1 KiB
+    std::string text;
+    for (int k = 0; k < 16 * 1024; ++k) text += line;
+    const std::string full = dir.Write("full.txt", text);
+    ScriptLoad(full.c_str());
+    EXPECT_TRUE(LoadedScript().commands.empty());
+    const std::string over = dir.Write("over.txt", text + "\n");
+    EXPECT_EXIT(ScriptLoad(over.c_str()), testing::ExitedWithCode(2),
+                "^tikko: " + over + ": longer than 16777216 bytes \\(16 MiB\\)");
+    EXPECT_EXIT(ScriptLoad("/dev/zero"), testing::ExitedWithCode(2),
+                "^tikko: /dev/zero: longer than 16777216 bytes");
+}
+
 TEST(ScriptLoadDeathTest, UnreadableOrBadScriptExitsWithTwo) {
     TempDir dir;
     std::string bad = dir.Write("bad.txt", "key Enter\nwait soon\n");
@@ -219,7 +270,8 @@ TEST_F(ScriptRunner, AFailedSnapIsReportedAndTheRunGoesOn) {
     testing::internal::CaptureStderr();
     ScriptRun run = Run("snap " + dir.File("no/such/dir/a.png") + "\nkey Esc\n");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "tikko: cannot write " + dir.File("no/such/dir/a.png") + "\n");
+    EXPECT_EQ(err, "tikko: cannot write " + dir.File("no/such/dir/a.png") +
+                       ": No such file or directory\n");
     std::vector<KeyRead> want = {{0, 0x011B}};
     EXPECT_EQ(run.keys, want);
 }

@@ -77,13 +77,13 @@ inline Picture ReadPbm(const std::string& path) {
     return p;
 }
 
-// True when the picture shows `text` at (x, y) in font `font` as rule 8 draws it in colour 1:
-// the cells are compared pixel for pixel with the kit's own drawing of the text.
+// True when the picture shows `text` at (x, y) in font `font` as rule 8 draws it in colour 1
+// (or `color`): the cells are compared pixel for pixel with the kit's own drawing of it.
 inline bool ShowsText(const Picture& p, int x, int y, int font, const std::string& text,
-                      std::string* why = nullptr) {
+                      std::string* why = nullptr, int color = 1) {
     ScreenClear();
     KitStateSaved = 0;
-    SetColor(1);
+    SetColor(color);
     TextOut(x, y, 8, font, text.c_str());
     const int w = (font >> 8) * (int)text.size(), h = font & 0xFF;
     if (p.width != ScreenWidth) {

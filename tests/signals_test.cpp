@@ -1,4 +1,4 @@
-// SIGTERM, SIGHUP and SIGINT end the program as F10 does: a running watch records its lap.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT end the program as F10 does: a running watch records its lap.
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
@@ -27,7 +27,7 @@ int RunAndSignal(const std::string& dir, int sig, bool start) {
 }
 
 TEST(Signals, EndTheProgramAsF10Does) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         const std::string d = MakeTempDir();
         EXPECT_EQ(RunAndSignal(d, sig, true), 0) << sig;
         const std::string file = ReadFile(d + "/TIKKO.DAT");

@@ -6,6 +6,9 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +131,46 @@ TEST(Snapshot, RefusesOtherNamesAndUnwritablePlaces) {
     EXPECT_TRUE(SnapScreen(dir.File("UPPER.PNG").c_str()));
     Picture p;
     EXPECT_TRUE(ReadPng(dir.File("UPPER.PNG"), &p));
+}
+
+// Only regular files are written: anything else is refused at once, with the reason, and
+// nothing there is changed.
+TEST(Snapshot, OnlyRegularFilesAndNeverAWait) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("lonely.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(dir.File("read.pbm").c_str(), 0600), 0);
+    // A reader on the second FIFO, so that opening it for writing would succeed.
+    const int reader = open(dir.File("read.pbm").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(mkdir(dir.File("dir.png").c_str(), 0755), 0);
+    std::filesystem::create_symlink("/dev/null", dir.File("null.png"));
+    std::filesystem::create_symlink("lonely.png", dir.File("link.png"));
+    struct Case {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"lonely.png", "not a regular file"},      // a FIFO nobody reads
+        {"read.pbm", "not a regular file"},        // a FIFO someone reads
+        {"dir.png", "not a regular file"},
+        {"null.png", "not a regular file"},        // a device
+        {"link.png", "not a regular file"},        // a symlink to a FIFO
+        {"missing/shot.png", "No such file or directory"},
+        {"shot.gif", "the name must end in .png or .pbm"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(SnapScreen(dir.File(c.name).c_str(), &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
+    char b;
+    EXPECT_EQ(read(reader, &b, 1), 0) << "nothing went into the FIFO";
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("lonely.png")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("dir.png")));
+    // A regular file, there or not, is written.
+    dir.Write("old.pbm", "old");
+    EXPECT_TRUE(SnapScreen(dir.File("old.pbm").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("old.pbm")).size(), 16011u);
 }
 
 // A full disk shows only when the buffers go out; that must still fail.

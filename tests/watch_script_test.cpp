@@ -243,7 +243,100 @@ TEST(Watch, LapsThatCannotBeWrittenAreReportedWithExitThree) {
                      " 0:00:02.00  0:00:03.00\n");
     const TikkoRun m = RunTikko(d, "key F3\nwait 1\nkey F10\n", "no/such/dir/L.DAT");
     EXPECT_EQ(m.status, 3);
-    EXPECT_EQ(m.err, "Could not save 1 laps to no/such/dir/L.DAT:\n 0:00:01.00  0:00:01.00\n");
+    EXPECT_EQ(m.err, "Could not save 1 lap to no/such/dir/L.DAT:\n 0:00:01.00  0:00:01.00\n");
+}
+
+// From the first lap that cannot be written the screen says so, under the file's label,
+// and the tone sounds once.
+TEST(Watch, UnsavedLapsShowASignAndSoundOnce) {
+    const std::string d = MakeTempDir();
+    const TikkoRun r = RunTikko(d,
+                                "key F3\nwait 1\nsnap before.pbm\n"
+                                "key Space\nwait 1\nsnap first.pbm\n"
+                                "key Space\nwait 1\nsnap second.pbm\n"
+                                "key F5\nkey F3\nwait 1\nkey F10\n",
+                                "no/such/L.DAT");
+    EXPECT_EQ(r.status, 3);
+    std::string why;
+    EXPECT_TRUE(Blank(ReadPbm(d + "/before.pbm"), 130, 158, 299, 168));
+    for (const char* shot : {"first.pbm", "second.pbm"}) {
+        const Picture p = ReadPbm(d + "/" + shot);
+        EXPECT_TRUE(ShowsText(p, 130, 158, FONT_10X11, " Laps not saved ", &why, 0))
+            << shot << ": " << why;
+        // The label and the running fields stay in view.
+        EXPECT_TRUE(ShowsText(p, 130, 140, FONT_16X12, "No/such/l", &why)) << shot << ": " << why;
+        EXPECT_TRUE(ShowsText(p, 30, 75, FONT_16X12, " 0:00:01.00", &why)) << shot << ": " << why;
+    }
+    // The one tone: at the first unsaved lap, a tenth of a second long.
+    EXPECT_EQ(r.out, "09:05:01.00 sound 3000\n09:05:01.10 nosound\n");
+}
+
+// The part of two pictures that differs in the rectangle, as "x,y", or "".
+std::string AreaDiff(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+    if (a.width != 640 || b.width != 640) return "no picture";
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (a.at(x, y) != b.at(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+// The clock on the top line goes on between keys, stopped or running, under the history
+// and the About window; the windows stay as they were, and a history page drawn after the
+// clock moved on is the page drawn without it.
+TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
+    const std::string laps = "key F3\n" + [] {
+        std::string s;
+        for (int k = 0; k < 14; ++k) s += "wait 0.5\nkey Space\n";
+        return s;
+    }() + "key F5\n";
+    const std::string d = MakeTempDir();
+    const TikkoRun r = RunTikko(d,
+                                "clock 2024-03-05 09:04:50.00\n" + laps +
+                                "snap stopped1.pbm\nwait 3\nsnap stopped2.pbm\n"
+                                "key F3\nwait 60\nsnap running.pbm\n"
+                                "key F7\nsnap history1.pbm\nwait 60\nsnap history2.pbm\n"
+                                "key Down\nsnap history3.pbm\nkey Esc\n"
+                                "key F1\nsnap about1.pbm\nwait 60\nsnap about2.pbm\nkey F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The same keys with no time between them: no clock change, nothing for the refresh to do.
+    const std::string e = MakeTempDir();
+    const TikkoRun q = RunTikko(e, "clock 2024-03-05 09:04:50.00\n" + laps +
+                                       "key F3\nkey F7\nkey Down\nsnap history3.pbm\nkey Esc\n");
+    ASSERT_EQ(q.status, 0) << q.err;
+
+    std::string why;
+    const struct {
+        const char* shot;
+        const char* clock;
+    } tops[] = {
+        {"stopped1.pbm", " 03/05/24  9:04 am"}, {"stopped2.pbm", " 03/05/24  9:05 am"},
+        {"running.pbm", " 03/05/24  9:06 am"},  {"history1.pbm", " 03/05/24  9:06 am"},
+        {"history2.pbm", " 03/05/24  9:07 am"}, {"about1.pbm", " 03/05/24  9:07 am"},
+        {"about2.pbm", " 03/05/24  9:08 am"},
+    };
+    for (const auto& t : tops) {
+        const Picture p = ReadPbm(d + "/" + t.shot);
+        EXPECT_TRUE(ShowsText(p, 494, 1, FONT_8X8, t.clock, &why, 0)) << t.shot << ": " << why;
+    }
+    // Below the top line the open windows stand still while the clock moves on (over the
+    // About window, which leaves the running fields in view, they keep counting).
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/history1.pbm"), ReadPbm(d + "/history2.pbm"), 0, 10, 639, 199), "");
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/about1.pbm"), ReadPbm(d + "/about2.pbm"), 0, 96, 639, 199), "");
+    // The page after a key: as without the refresh (the times in it are the lap file's).
+    EXPECT_EQ(AreaDiff(ReadPbm(d + "/history3.pbm"), ReadPbm(e + "/history3.pbm"), 12, 24, 628, 182), "");
+}
+
+// Times are taken modulo a day, as the README and the manual say: a series that passes 24
+// hours shows and writes its total without the whole day.
+TEST(Watch, ASeriesLongerThanADayWraps) {
+    const std::string d = MakeTempDir();
+    WriteFile(d + "/TIKKO.DAT", Line("23:59:59.00", "23:59:59.00"));
+    const TikkoRun r = RunTikko(d, "key F3\nwait 2\nsnap a.pbm\nkey F10\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"),
+              Line("23:59:59.00", "23:59:59.00") + Line(" 0:00:02.00", " 0:00:01.00"));
+    std::string why;
+    EXPECT_TRUE(ShowsText(ReadPbm(d + "/a.pbm"), 430, 36, FONT_16X12, " 0:00:01.00", &why)) << why;
 }
 
 TEST(Watch, InvalidTimeTextsAreSkippedLikeForeignLines) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include "timer/cmdline.h"
 #include "machine/clock.h"
+#include "machine/dosfile.h"
 #include "machine/frontend.h"
 #include "timer/record.h"
 #include "kit/kit.h"
@@ -104,7 +105,9 @@ void TakeHelp(const char*) {
         "split first).\n"
         "\n"
         "Exit status: 0 done; 1 no screen could be opened, or an export failed; 2 a usage\n"
-        "or script error; 3 laps that could not be saved (printed on standard error).\n"
+        "or script error; 3 laps that could not be saved (printed on standard error);\n"
+        "4 the lap file is in use by another Tikko; 5 a snap or the record could not be\n"
+        "written; 99 out of memory.\n"
         "The manual page, man tikko, tells more.\n";
     std::fputs(help.c_str(), stdout);
     std::exit(0);
@@ -192,8 +195,16 @@ void HostArgs(int* argc, char*** argv) {
     }
     SetFrontend(fe);
     StopInstallSignals();
-    if (HostOptions.record) {
-        RecordOpen(HostOptions.record);
-        pKitKeyRead = RecordKey;
-    }
+}
+
+// The record is written over from the start: on the lap file, or on the backup of its last
+// series, it would destroy laps.
+void RefuseRecordOnLapFile(const char* lapFile) {
+    if (!HostOptions.record) return;
+    const std::string lap = DosPath(lapFile);
+    if (lap.empty()) return;
+    if (SameFilePath(HostOptions.record, lap))
+        UsageError(std::string("--record cannot write to the lap file: ") + HostOptions.record);
+    if (SameFilePath(HostOptions.record, DosPath((std::string(lapFile) + ".bak").c_str())))
+        UsageError(std::string("--record cannot write to the lap file's backup: ") + HostOptions.record);
 }

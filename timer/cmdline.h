@@ -17,3 +17,6 @@ extern Options HostOptions;
 // was given; prints help or version and exits, or reports a usage error in one line and
 // exits with code 2. Chooses the front end, loads the script, opens the record.
 void HostArgs(int* argc, char*** argv);
+// A usage error (exit code 2) when --record names the lap file, or its backup, however
+// named.
+void RefuseRecordOnLapFile(const char* lapFile);

@@ -100,13 +100,25 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
+const char* const CsvHeader = "lap,lap_time,total_time,lap_seconds,total_seconds\r\n";
+
+std::string CsvRow(const LapRow& r) {
+    return std::to_string(r.lap) + "," + LapTimeText(r.lapHund) + "," +
+           LapTimeText(r.totalHund) + "," + LapSecondsText(r.lapHund) + "," +
+           LapSecondsText(r.totalHund) + "\r\n";
+}
+
 std::string FormatCsv(const std::vector<LapRow>& rows) {
-    std::string out = "lap,lap_time,total_time,lap_seconds,total_seconds\r\n";
-    for (const LapRow& r : rows)
-        out += std::to_string(r.lap) + "," + LapTimeText(r.lapHund) + "," +
-               LapTimeText(r.totalHund) + "," + LapSecondsText(r.lapHund) + "," +
-               LapSecondsText(r.totalHund) + "\r\n";
+    std::string out = CsvHeader;
+    for (const LapRow& r : rows) out += CsvRow(r);
     return out;
+}
+
+void LapFigures::Add(const LapRow& r) {
+    if (n == 0 || r.lapHund < best.lapHund) best = r;
+    if (n == 0 || r.lapHund > worst.lapHund) worst = r;
+    sum += r.lapHund;
+    n++;
 }
 
 static std::string LapRef(const LapRow& r) {
@@ -114,49 +126,70 @@ static std::string LapRef(const LapRow& r) {
            "\"}";
 }
 
-std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows) {
-    std::string out = "{\n  \"file\": " + JsonString(file) + ",\n  \"laps\": [";
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const LapRow& r = rows[k];
-        out += k ? ",\n    " : "\n    ";
-        out += "{\"lap\": " + std::to_string(r.lap) + ", \"lap_time\": \"" +
-               LapTimeText(r.lapHund) + "\", \"total_time\": \"" + LapTimeText(r.totalHund) +
-               "\", \"lap_seconds\": " + LapSecondsText(r.lapHund) +
-               ", \"total_seconds\": " + LapSecondsText(r.totalHund) + "}";
-    }
-    if (rows.empty()) return out + "]\n}\n";
-    size_t best = 0, worst = 0;
-    long long sum = 0;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        if (rows[k].lapHund < rows[best].lapHund) best = k;
-        if (rows[k].lapHund > rows[worst].lapHund) worst = k;
-        sum += rows[k].lapHund;
-    }
+std::string JsonHead(const std::string& file) {
+    return "{\n  \"file\": " + JsonString(file) + ",\n  \"laps\": [";
+}
+
+std::string JsonRow(const LapRow& r, bool first) {
+    return std::string(first ? "\n    " : ",\n    ") + "{\"lap\": " + std::to_string(r.lap) +
+           ", \"lap_time\": \"" + LapTimeText(r.lapHund) + "\", \"total_time\": \"" +
+           LapTimeText(r.totalHund) + "\", \"lap_seconds\": " + LapSecondsText(r.lapHund) +
+           ", \"total_seconds\": " + LapSecondsText(r.totalHund) + "}";
+}
+
+std::string JsonTail(const LapFigures& f) {
+    if (f.n == 0) return "]\n}\n";
     // The mean to the nearest hundredth, halves up, in integers throughout.
-    const long long n = (long long)rows.size();
-    const long mean = (long)((2 * sum + n) / (2 * n));
-    out += "\n  ],\n  \"best\": " + LapRef(rows[best]) + ",\n  \"worst\": " + LapRef(rows[worst]) +
+    const long mean = (long)((2 * f.sum + f.n) / (2 * f.n));
+    return "\n  ],\n  \"best\": " + LapRef(f.best) + ",\n  \"worst\": " + LapRef(f.worst) +
            ",\n  \"mean_lap_seconds\": " + LapSecondsText(mean) + "\n}\n";
-    return out;
+}
+
+std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows) {
+    std::string out = JsonHead(file);
+    LapFigures figures;
+    for (const LapRow& r : rows) {
+        out += JsonRow(r, figures.n == 0);
+        figures.Add(r);
+    }
+    return out + JsonTail(figures);
 }
 
 bool ExportFormatOk(const char* format) {
     return format && (!std::strcmp(format, "csv") || !std::strcmp(format, "json"));
 }
 
+static bool Put(const std::string& s) {
+    return std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+}
+
+// Row by row, from the file to standard output: the memory used is the same for a lap
+// file of any length.
 int ExportLaps(const char* format, const char* name) {
     if (!ExportFormatOk(format)) {
         std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
         return 2;
     }
-    std::vector<LapRow> rows;
-    if (!ReadLapRows(name, &rows)) {
+    DFILE* f = dfopen(name, "r");
+    if (!f) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
-    const std::string out =
-        !std::strcmp(format, "json") ? FormatJson(name, rows) : FormatCsv(rows);
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout)) {
+    const bool json = !std::strcmp(format, "json");
+    bool ok = Put(json ? JsonHead(name) : CsvHeader);
+    LapFigures figures;
+    // The same reads and the same check as the restore, so that a long line splits into
+    // the same pieces and every lap gets the number the watch gives it.
+    char s[LapReadLimit];
+    while (ok && dfgets(s, sizeof s, f)) {
+        if (!LapLineOk(s)) continue;
+        const LapRow r = {(int)figures.n + 1, Hundredths(s), Hundredths(s + 12)};
+        ok = Put(json ? JsonRow(r, figures.n == 0) : CsvRow(r));
+        figures.Add(r);
+    }
+    dfclose(f);
+    if (ok && json) ok = Put(JsonTail(figures));
+    if (!ok || std::fflush(stdout)) {
         std::fprintf(stderr, "tikko: cannot write standard output: %s\n", std::strerror(errno));
         return 1;
     }

@@ -20,6 +20,21 @@ std::string LapSecondsText(long hund);
 // A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string& s);
 
+// The pieces of the two formats, so that an export can go out a row at a time.
+extern const char* const CsvHeader;
+std::string CsvRow(const LapRow& r);
+// The figures of the series so far: count, sum, and the first shortest and longest lap.
+struct LapFigures {
+    long long n = 0;
+    long long sum = 0;
+    LapRow best{}, worst{};
+    void Add(const LapRow& r);
+};
+std::string JsonHead(const std::string& file);
+std::string JsonRow(const LapRow& r, bool first);
+std::string JsonTail(const LapFigures& figures);
+
+// Whole exports of rows in memory.
 std::string FormatCsv(const std::vector<LapRow>& rows);
 std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows);
 

@@ -1,6 +1,7 @@
 // The history window: the lap file ten laps a page, newest at the top.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "higraph/showkeys.h"
 #include "kit/kit.h"
@@ -24,7 +25,7 @@ constexpr short RowX = 15;      // within the client area
 constexpr short RowY = 3;
 constexpr short RowPitch = 16;
 constexpr int RowFont = 0x100C;
-constexpr int RowLen = 60;
+constexpr int RowLen = HistoryRowLen;
 
 // Draws a row without touching anything right of the client area. A row too long for it
 // is cut to the cells that at least partly show, losing trailing blanks first; the last
@@ -57,7 +58,57 @@ void DrawRow(int row, char* t) {
     PutImg(right + 1, y, 0, saved);
 }
 
+// Where the laps of the lap file begin: the offset of the line of every Stride-th lap,
+// taken once when the window opens, so that a page reads from the nearest one on instead
+// of from the start of the file. The file only grows at its end while the window is open,
+// and what grew is read on from the last mark; a file rewritten meanwhile is indexed
+// afresh. Reading from a line's start splits it into the same pieces as reading through.
+constexpr int Stride = 512;
+std::vector<long long> LapMarks;   // LapMarks[m]: the line of lap m * Stride + 1
+DFILEID Indexed;
+
+// One pass over the file: the marks, and the count of the 39-character pieces of its
+// lines (the same 29-character reads split a line of L characters into L / 39 pieces,
+// rounded up, at 39).
+int IndexLaps(DFILE* f) {
+    LapMarks.clear();
+    Indexed = dfileid(f);
+    char s[PageReadLimit];
+    constexpr int Piece = LapReadLimit - 1;
+    int count = 0, k = 0;
+    long long lineLen = 0, lineStart = dftell(f);
+    for (;;) {
+        const long long at = dftell(f);
+        const int n = dfgetl(s, PageReadLimit, f);
+        if (n == 0) break;
+        if (lineLen == 0) lineStart = at;
+        lineLen += n;
+        if (LapLineOk(s) && k++ % Stride == 0) LapMarks.push_back(lineStart);
+        if (s[n - 1] == '\n') {
+            count += (int)((lineLen + Piece - 1) / Piece);
+            lineLen = 0;
+        }
+    }
+    count += (int)((lineLen + Piece - 1) / Piece);
+    return count;
+}
+
 }  // namespace
+
+// From five digits on the row gives up blanks so as to fit the window (37 cells): one
+// between the fields, and from eight digits none after the colon. Blanks at its end still
+// cover as much as a row of four digits, so that under opaque cells nothing of a longer
+// row drawn there before is left.
+void HistoryRowText(char* t, int k, const char* lapTime, const char* totalTime) {
+    if (k < 10000) {
+        std::snprintf(t, HistoryRowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
+        return;
+    }
+    char squeezed[HistoryRowLen];
+    std::snprintf(squeezed, sizeof squeezed, k < 10000000 ? "#%i: t=%s S=%s" : "#%i:t=%s S=%s", k,
+                  lapTime, totalTime);
+    std::snprintf(t, HistoryRowLen, "%-38s", squeezed);
+}
 
 void ShowHistory() {
     pWin = OpenWin(0x52, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
@@ -65,9 +116,10 @@ void ShowHistory() {
     hlin = 0;
     win = HISTORY_WINDOW;
 
+    LapMarks.clear();
+    Indexed = DFILEID();
     if (DFILE* f = dfopen(filnam.c_str(), "r")) {
-        char s[LapReadLimit];
-        while (dfgets(s, LapReadLimit, f)) hlin++;
+        hlin = IndexLaps(f);
         dfclose(f);
     }
 
@@ -83,15 +135,19 @@ void PrintHistory(short offset) {
     if (hcur > hlin) hcur = hlin;
     if (!pWin || hcur <= 0) return;
 
-    // One pass over the file gathers the page's rows; the oldest row's lap is the first
-    // one met, the top row's the last.
+    // One pass from the nearest mark gathers the page's rows; the oldest row's lap is the
+    // first one met, the top row's the last.
     char t[Rows][RowLen];
     bool found[Rows] = {};
     DFILE* f = dfopen(filnam.c_str(), "r");
     if (!f) return;
+    if (!(dfileid(f) == Indexed)) IndexLaps(f);
     const int oldest = hcur - (Rows - 1);
+    size_t mark = oldest > 1 ? (size_t)(oldest - 1) / Stride : 0;
+    if (mark >= LapMarks.size()) mark = LapMarks.empty() ? 0 : LapMarks.size() - 1;
+    int k = (int)mark * Stride;
+    dfseek(f, LapMarks.empty() ? 0 : (long)LapMarks[mark]);
     char s[PageReadLimit];
-    int k = 0;
     while (k < hcur && dfgets(s, PageReadLimit, f)) {
         if (!LapLineOk(s)) continue;
         if (++k < oldest) continue;
@@ -102,7 +158,7 @@ void PrintHistory(short offset) {
         std::memcpy(totalTime, s + 12, 11);
         totalTime[11] = '\0';
         const int row = hcur - k;
-        std::snprintf(t[row], RowLen, "#%2i:  t=%s   S=%s  ", k, lapTime, totalTime);
+        HistoryRowText(t[row], k, lapTime, totalTime);
         found[row] = true;
     }
     dfclose(f);

@@ -1,5 +1,7 @@
 // Laps: the split, the recent-lap list, the lap file and its restore.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +10,9 @@
 #include "timer/timeval.h"
 #include "kit/kit.h"
 #include "machine/ascii.h"
+#include "machine/clock.h"
 #include "machine/dosfile.h"
+#include "machine/speaker.h"
 #include "timer/layout.h"
 
 namespace tikko {
@@ -18,28 +22,127 @@ char lplist[7][12];
 char rlist[7][12];
 
 // Lines that could not be written yet, each with the file it belongs to, oldest first.
-// They are written before any newer line, so the file keeps the order of the laps.
+// They are written before any newer line, so the file keeps the order of the laps. A line
+// of a held series (one whose old series could not be kept as the backup) is never
+// written: the file still holds the old series, and the two must not mix.
 struct PendingLine {
     std::string file;
     std::string text;
+    int held;   // 0, or the number of the held series (1 for the first), see HeldWhy
 };
 static std::vector<PendingLine> Pending;
+// Why each held series was held, for the report at exit.
+static std::vector<std::string> HeldWhy;
+// The held series the running laps belong to; 0 while they can be written.
+static int HeldSeries = 0;
+
+// The lock that keeps a second Tikko off the lap file, and whether the program wants one
+// (the tests of this module run without).
+static DLOCK LapLock;
+static bool LockWanted = false;
+
+static void UnlockLapFile() {
+    dunlock(&LapLock, filnam.c_str(), true);
+}
+
+static bool Reported = false;
+static void PrintUnsavedLaps();
+
+// A fatal exit (no screen, memory run out) must not take unsaved laps with it.
+static void AtExit() {
+    if (!Reported && !Pending.empty()) PrintUnsavedLaps();
+    UnlockLapFile();
+}
+
+bool LockLapFile() {
+    LockWanted = true;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // Every way out, the fatal exits too, lets it go and removes a file it made for
+        // nothing.
+        std::atexit(AtExit);
+    }
+    return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
+}
+
+// The lock after the old series has gone to the backup: the lock went with it, so the
+// new file is locked before the old lock is let go. False when another Tikko came first.
+static bool RelockLapFile() {
+    if (!LockWanted) return true;
+    DLOCK fresh;
+    const int r = dlock(&fresh, filnam.c_str(), true);
+    if (r == DLOCK_BUSY) return false;
+    if (r == DLOCK_HELD) {
+        dunlock(&LapLock, filnam.c_str(), false);
+        LapLock = fresh;
+    }
+    return true;
+}
+
+// A list row's number stands at x 330 while it has up to four digits. A longer one would
+// run into the lap time at x 370: it ends where four digits end, reaching left into the
+// list's area, which from x 300 holds seven. Beyond, the row shows the last seven digits.
+static void DrawListNumber(int y, int number) {
+    char s[16];
+    if (number > 9999999) std::snprintf(s, sizeof s, "%07i", number % 10000000);
+    else std::snprintf(s, sizeof s, "%i", number);
+    const int len = (int)std::strlen(s);
+    const short x = len <= 4 ? ListNumberX : (short)(ListLapX - 10 * len);
+    TextOut(x, y, RULE_TEXT, FONT_10X11, s);
+}
+
+// The lap number field holds six digits from x 110; a longer number ends just inside the
+// frame at x 220 instead, so that up to twelve fit.
+static void DrawLapNumber() {
+    char n[16];
+    std::snprintf(n, sizeof n, "%i", laps);
+    const int len = (int)std::strlen(n);
+    const short x = len <= 6 ? LapNumberPos.x : (short)(218 - 16 * len);
+    TextOut(x, LapNumberPos.y, RULE_TEXT, FONT_16X12, n);
+}
 
 static void DrawRow(int y, int number, const char* lapText, const char* totalText) {
-    char s[12];
-    std::snprintf(s, sizeof s, "%i", number);
-    TextOut(ListNumberX, y, RULE_TEXT, FONT_10X11, s);
+    DrawListNumber(y, number);
     TextOut(ListLapX, y, RULE_TEXT, FONT_10X11, lapText);
     TextOut(ListTotalX, y, RULE_TEXT, FONT_10X11, totalText);
 }
 
 // The lap number, "Last Lap Time", "TT after last lap" and "Total Time" fields.
 static void DrawLastLap() {
-    char n[12];
-    std::snprintf(n, sizeof n, "%i", laps);
-    TextOut(LapNumberPos.x, LapNumberPos.y, RULE_TEXT, FONT_16X12, n);
+    DrawLapNumber();
     TextOut(LastLapPos.x, LastLapPos.y, RULE_TEXT, FONT_16X12, lplist[1]);
     TextOut(LastTotalPos.x, LastTotalPos.y, RULE_TEXT, FONT_16X12, rlist[1]);
+}
+
+// The sign that laps are not being saved, and the tone that goes with its coming: shown
+// from the first lap that cannot be written (or from the start of a held series) until
+// every lap is written. The tone does not hold the watch up: the main loop ends it.
+static bool SignShown = false;
+static long long ToneEndsUs = -1;
+constexpr long long ToneUs = 100000;
+
+static void ShowSaveState() {
+    const bool unsaved = !Pending.empty() || HeldSeries != 0;
+    if (unsaved == SignShown) return;
+    SignShown = unsaved;
+    if (unsaved) {
+        // Colour 0 under opaque cells: light letters on dark cells, like the top line.
+        SetColor(KIT_BACK);
+        TextOut(UnsavedSignPos.x, UnsavedSignPos.y, RULE_TEXT, FONT_10X11, UnsavedSign);
+        SetColor(KIT_INK);
+        sound(3000);
+        ToneEndsUs = ClockElapsedUs() + ToneUs;
+    } else {
+        const std::string blank(std::strlen(UnsavedSign), ' ');
+        TextOut(UnsavedSignPos.x, UnsavedSignPos.y, RULE_TEXT, FONT_10X11, blank.c_str());
+    }
+}
+
+void UnsavedTonePass(bool end) {
+    if (ToneEndsUs < 0 || (!end && ClockElapsedUs() < ToneEndsUs)) return;
+    ToneEndsUs = -1;
+    nosound();
 }
 
 static bool AppendLine(const std::string& file, const std::string& text) {
@@ -55,6 +158,10 @@ static void FlushPending() {
     std::vector<PendingLine> kept;
     std::vector<std::string> failed;
     for (PendingLine& p : Pending) {
+        if (p.held) {
+            kept.push_back(std::move(p));
+            continue;
+        }
         bool blocked = false;
         for (const std::string& f : failed) blocked = blocked || f == p.file;
         if (!blocked && AppendLine(p.file, p.text)) continue;
@@ -66,11 +173,30 @@ static void FlushPending() {
 
 void BeginSeries() {
     // The old series is kept beside the new one instead of being deleted, and laps of it
-    // that were never written belong with it.
+    // that were never written belong with it. An empty file holds nothing to keep, and
+    // renaming it would only replace an older backup by nothing.
+    HeldSeries = 0;
     const std::string bak = filnam + ".bak";
-    if (disregular(filnam.c_str())) drename(filnam.c_str(), bak.c_str());
+    long long size = 0;
+    const bool keep = disregular(filnam.c_str(), &size) && size > 0;
+    if (keep && drename(filnam.c_str(), bak.c_str()) != 0) {
+        // Without the backup the new laps would run on behind the old ones as one series.
+        // The file stays as it is, and the new laps wait for the report at exit.
+        HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
+                          "; " + filnam + " is left as it was");
+        HeldSeries = (int)HeldWhy.size();
+        ShowSaveState();
+        return;
+    }
+    // The lock went with the old file; and one that could not be had at start may be had
+    // now.
+    if ((keep || LapLock.fd < 0) && !RelockLapFile()) {
+        HeldWhy.push_back("another Tikko took " + filnam + " when the new series began");
+        HeldSeries = (int)HeldWhy.size();
+    }
     for (PendingLine& p : Pending)
-        if (p.file == filnam) p.file = bak;
+        if (p.file == filnam && !p.held) p.file = bak;
+    ShowSaveState();
 }
 
 void SplitWatch() {
@@ -90,8 +216,9 @@ void SplitWatch() {
     DrawLastLap();
     TextOut(TotalTimePos.x, TotalTimePos.y, RULE_TEXT, FONT_16X12, rlist[1]);
 
-    Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n"});
+    Pending.push_back({filnam, std::string(lplist[1]) + " " + rlist[1] + "\n", HeldSeries});
     FlushPending();
+    ShowSaveState();
 
     int flag;
     DiffTime(&lap2, &lap, &t3, &flag);
@@ -147,22 +274,32 @@ int UnsavedLaps() {
     return (int)Pending.size();
 }
 
+// Written without allocating, so that it can serve when memory has run out: each group
+// of lines (one file, one held series or none) once, in the order of its first line.
+static void PrintUnsavedLaps() {
+    for (size_t k = 0; k < Pending.size(); ++k) {
+        const PendingLine& first = Pending[k];
+        bool seen = false;
+        for (size_t j = 0; j < k && !seen; ++j)
+            seen = Pending[j].file == first.file && Pending[j].held == first.held;
+        if (seen) continue;
+        int n = 0;
+        for (size_t j = k; j < Pending.size(); ++j)
+            n += Pending[j].file == first.file && Pending[j].held == first.held;
+        if (first.held) std::fprintf(stderr, "tikko: %s\n", HeldWhy[first.held - 1].c_str());
+        std::fprintf(stderr, "Could not save %d %s to %s:\n", n, n == 1 ? "lap" : "laps",
+                     first.file.c_str());
+        for (size_t j = k; j < Pending.size(); ++j)
+            if (Pending[j].file == first.file && Pending[j].held == first.held)
+                std::fputs(Pending[j].text.c_str(), stderr);
+    }
+}
+
 int ReportUnsavedLaps() {
+    Reported = true;
     FlushPending();
     if (Pending.empty()) return 0;
-    std::vector<std::string> files;
-    for (const PendingLine& p : Pending) {
-        bool seen = false;
-        for (const std::string& f : files) seen = seen || f == p.file;
-        if (!seen) files.push_back(p.file);
-    }
-    for (const std::string& f : files) {
-        int n = 0;
-        for (const PendingLine& p : Pending) n += p.file == f;
-        std::fprintf(stderr, "Could not save %d laps to %s:\n", n, f.c_str());
-        for (const PendingLine& p : Pending)
-            if (p.file == f) std::fputs(p.text.c_str(), stderr);
-    }
+    PrintUnsavedLaps();
     return 3;
 }
 

@@ -15,6 +15,9 @@ constexpr ScreenPos CurrentLapPos = {30, 75};
 constexpr ScreenPos LastLapPos = {230, 75};
 constexpr ScreenPos CountDownPos = {430, 75};
 constexpr ScreenPos FileLabelPos = {130, 140};
+// Under the label, font 0x0A0B, light on dark: laps are waiting unsaved.
+constexpr ScreenPos UnsavedSignPos = {130, 158};
+constexpr const char* UnsavedSign = " Laps not saved ";
 
 // Recent-lap list, font 0x0A0B: row r at ListRowY(r), r = 0 for the newest lap.
 constexpr short ListNumberX = 330;

@@ -1,28 +1,58 @@
 // Start-up, the main loop and the exit.
+#include <cstdio>
+#include <new>
+
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
 #include "kit/kit.h"
 #include "machine/idle.h"
 #include "machine/keynames.h"
+#include "machine/outputs.h"
 #include "machine/stop.h"
 #include "timer/cmdline.h"
 #include "timer/export.h"
 #include "timer/layout.h"
+#include "timer/record.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 
 using namespace tikko;
 
+// Memory that runs out anywhere ends the program with a message, as the kit's own
+// allocations do, never with an abort; laps not yet saved are still printed on the way
+// out. The reserve, let go first, leaves that way out the little memory it needs.
+static char* Reserve;
+
+[[noreturn]] static void OutOfMemory() {
+    delete[] Reserve;
+    Reserve = nullptr;
+    std::set_new_handler(nullptr);
+    FatalExit("Out of memory", 99);
+}
+
 int main(int argc, char** argv) {
+    Reserve = new char[1 << 20];
+    std::set_new_handler(OutOfMemory);
     HostArgs(&argc, &argv);
     if (HostOptions.exportFormat)
         return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
+    RefuseRecordOnLapFile(filnam.c_str());
+    // Before anything is drawn: two Tikkos on one file would interleave their laps.
+    if (!LockLapFile()) {
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
+        return 4;
+    }
+    if (HostOptions.record) RecordCreate(HostOptions.record);
     InitWatch();
     ResetWatch();
     ReadWatch();
+    if (HostOptions.record) {
+        RecordBegin();
+        pKitKeyRead = RecordKey;
+    }
 
     for (;;) {
         // A signal or a closed window ends the program as F10 does; the end of a script
@@ -31,6 +61,12 @@ int main(int argc, char** argv) {
             if (stop == STOP_AS_F10) SplitWatch();
             break;
         }
+        UnsavedTonePass();
+        // The clock on the top line keeps going between keys: unforced, it draws only
+        // when the second has changed. It leaves what a key's redraw leaves, once colour
+        // 1 is back: rule 8 and the small font, on which the history window's pages rely.
+        ShowTopTime(Title, 0);
+        SetColor(1);
         if (running == 1) {
             gettime(&now);
             if (win != HISTORY_WINDOW) {
@@ -79,6 +115,10 @@ int main(int argc, char** argv) {
         SetColor(1);
         if (key == KEY_F10) break;
     }
+    UnsavedTonePass(true);
     KitDeInit(1);
-    return ReportUnsavedLaps();
+    RecordClose();
+    const int unsaved = ReportUnsavedLaps();
+    if (unsaved) return unsaved;
+    return OutputFailed() ? 5 : 0;
 }

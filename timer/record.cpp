@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/clock.h"
 #include "machine/keynames.h"
+#include "machine/outputs.h"
 
 namespace {
 
@@ -16,6 +21,9 @@ constexpr long long HundUs = 10000;
 constexpr long long DayUs = 86400LL * 1000000;
 
 FILE* RecordFile;
+// The record's name, and why it could not be written (empty while it can).
+std::string RecordName;
+std::string RecordWhy;
 // Local time of day and clock reading when the record began, and the hundredth (counted
 // from that start) of the last key written.
 long long StartTodUs;
@@ -50,14 +58,43 @@ void StartDate(long long todUs, struct tm* out) {
     }
 }
 
+// A write that failed, now or in an earlier call (the stream's error stays set), ends the
+// record; the reason waits for RecordClose. Flushed with every key, so that a killed run
+// keeps what it recorded so far.
+void CheckRecord() {
+    if (!RecordFile) return;
+    errno = 0;
+    if (std::fflush(RecordFile) == 0 && !std::ferror(RecordFile)) return;
+    RecordWhy = std::strerror(errno ? errno : EIO);
+    std::fclose(RecordFile);
+    RecordFile = nullptr;
+}
+
 }  // namespace
 
-void RecordOpen(const char* file) {
+void RecordCreate(const char* file) {
     if (RecordFile) std::fclose(RecordFile);
-    RecordFile = std::fopen(file, "w");
+    RecordFile = nullptr;
+    // Made, not yet emptied: that waits for RecordBegin. Non-blocking, so that a FIFO
+    // without a reader is refused instead of hanging the start.
+    const int fd = open(file, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        RecordFile = fdopen(fd, "w");
+    }
     if (!RecordFile) {
         std::fprintf(stderr, "tikko: cannot create %s: %s\n", file, std::strerror(errno));
         std::exit(2);
+    }
+    RecordName = file;
+    RecordWhy.clear();
+}
+
+void RecordBegin() {
+    if (!RecordFile) return;
+    struct stat st;
+    if (fstat(fileno(RecordFile), &st) == 0 && S_ISREG(st.st_mode) &&
+        ftruncate(fileno(RecordFile), 0) != 0) {
     }
     StartElapsedUs = ClockElapsedUs();
     StartTodUs = ClockTodUs() % DayUs;
@@ -68,7 +105,12 @@ void RecordOpen(const char* file) {
     std::fprintf(RecordFile, "clock %04d-%02d-%02d %02lld:%02lld:%02lld.%02lld\n",
                  tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, sec / 3600, sec / 60 % 60,
                  sec % 60, StartTodUs / HundUs % 100);
-    std::fflush(RecordFile);
+    CheckRecord();
+}
+
+void RecordOpen(const char* file) {
+    RecordCreate(file);
+    RecordBegin();
 }
 
 void RecordKey(unsigned short word) {
@@ -80,6 +122,21 @@ void RecordKey(unsigned short word) {
         LastHund = h;
     }
     std::fprintf(RecordFile, "key %s\n", KeyNameOfWord(word).c_str());
-    // A run that is killed keeps what it recorded so far.
-    std::fflush(RecordFile);
+    CheckRecord();
+}
+
+bool RecordClose() {
+    if (RecordFile) {
+        CheckRecord();
+        if (RecordFile) {
+            errno = 0;
+            if (std::fclose(RecordFile) != 0) RecordWhy = std::strerror(errno ? errno : EIO);
+            RecordFile = nullptr;
+        }
+    }
+    if (RecordWhy.empty()) return true;
+    std::fprintf(stderr, "tikko: cannot write %s: %s\n", RecordName.c_str(), RecordWhy.c_str());
+    NoteOutputFailed();
+    RecordWhy.clear();
+    return false;
 }

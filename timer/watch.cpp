@@ -43,7 +43,8 @@ void ResetWatch() {
     Rectangle(222, 29, 419, 54, FILL_SOLID);
     Rectangle(222, 68, 419, 93, FILL_SOLID);
     Rectangle(422, 68, 619, 93, FILL_SOLID);
-    Rectangle(122, 29, 219, 54, FILL_SOLID);
+    // The whole lap number box: a number of seven digits or more begins left of x 122.
+    Rectangle(22, 29, 219, 54, FILL_SOLID);
     Rectangle(300, 113, 639, 189, FILL_SOLID);
     SetColor(KIT_INK);
     TextOut(LapNumberPos.x, LapNumberPos.y, RULE_TEXT, FONT_16X12, "1");

@@ -1,10 +1,12 @@
 // The headless front end: no display; keys and time come from the loaded script, the
 // speaker is a line on standard output.
 #include <cstdio>
+#include <string>
 
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
+#include "machine/outputs.h"
 #include "frontends/script/script.h"
 #include "frontends/script/snapshot.h"
 #include "machine/stop.h"
@@ -52,12 +54,18 @@ struct ScriptFrontend : Frontend {
         while (NextCommand < s.commands.size()) {
             const ScriptCommand& c = s.commands[NextCommand++];
             switch (c.kind) {
-            case ScriptCommand::SNAP:
+            case ScriptCommand::SNAP: {
                 // A picture that cannot be written is reported; the run goes on, so the
-                // lap file and the later pictures still come out.
-                if (!SnapScreen(c.path.c_str()))
-                    std::fprintf(stderr, "tikko: cannot write %s\n", c.path.c_str());
+                // lap file and the later pictures still come out, and ends with a status
+                // that tells.
+                std::string why;
+                if (!SnapScreen(c.path.c_str(), &why)) {
+                    std::fprintf(stderr, "tikko: cannot write %s: %s\n", c.path.c_str(),
+                                 why.c_str());
+                    NoteOutputFailed();
+                }
                 break;
+            }
             case ScriptCommand::KEY:
                 // Back to the loop at once, so that it handles the key before the next
                 // command looks at the screen.

@@ -215,9 +215,20 @@ bool ScriptParse(const std::string& text, Script* out, std::string* error) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
         line++;
+        if (end - at > ScriptMaxLine) {
+            *error = std::to_string(line) + ": line longer than " +
+                     std::to_string(ScriptMaxLine) + " bytes";
+            return false;
+        }
         std::vector<std::string> words = SplitWords(text.substr(at, end - at));
         at = end + 1;
         if (words.empty()) continue;
+        // A name would end at the NUL for the system, and mean another file than it reads.
+        for (const std::string& w : words)
+            if (w.find('\0') != std::string::npos) {
+                *error = std::to_string(line) + ": a NUL byte in the line";
+                return false;
+            }
         if (!ParseLine(words, line, &seen, &s, &why)) {
             *error = std::to_string(line) + ": " + why;
             return false;
@@ -237,7 +248,12 @@ void ScriptLoad(const char* file) {
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while (text.size() <= ScriptMaxBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    if (text.size() > ScriptMaxBytes) {
+        std::fprintf(stderr, "tikko: %s: longer than %zu bytes (16 MiB)\n", file, ScriptMaxBytes);
+        std::exit(2);
+    }
     if (std::ferror(f)) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", file, std::strerror(errno));
         std::exit(2);

@@ -18,6 +18,11 @@ struct Script {
     std::vector<ScriptCommand> commands;
 };
 
+// The whole script is read and checked before anything runs, so it is held in memory:
+// these bound it. A longer script or line is a script error.
+constexpr size_t ScriptMaxBytes = 16 << 20;   // 16 MiB
+constexpr size_t ScriptMaxLine = 4096;        // bytes, the line end not counted
+
 // Parses script text. On error returns false and sets `error` to "LINE: what is wrong".
 bool ScriptParse(const std::string& text, Script* out, std::string* error);
 

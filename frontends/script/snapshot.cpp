@@ -3,8 +3,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/ascii.h"
 #include "machine/screen.h"
@@ -51,15 +56,46 @@ bool SnapFormatKnown(const char* path) {
     return EndsWithIgnoringCase(path, ".png") || EndsWithIgnoringCase(path, ".pbm");
 }
 
-bool SnapScreen(const char* path) {
-    if (!SnapFormatKnown(path)) return false;
+bool SnapScreen(const char* path, std::string* why) {
+    std::string reason;
+    if (!why) why = &reason;
+    if (!SnapFormatKnown(path)) {
+        *why = "the name must end in .png or .pbm";
+        return false;
+    }
+    // Only a regular file: a FIFO would block until someone read it, and a device is no
+    // picture. What is there is looked at before it is opened, and again after.
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why = "not a regular file";
+        return false;
+    }
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *why = "not a regular file";
+        return false;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        *why = std::strerror(errno);
+        close(fd);
+        return false;
+    }
     const bool png = EndsWithIgnoringCase(path, ".png");
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
+    errno = 0;
     bool ok = png ? WritePng(f) : WritePbm(f);
     // A full disk shows only when the buffers go out.
     if (std::fflush(f) != 0) ok = false;
+    const int e = errno;
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::remove(path);
+    if (!ok) {
+        *why = std::strerror(e ? e : errno ? errno : EIO);
+        std::remove(path);
+    }
     return ok;
 }

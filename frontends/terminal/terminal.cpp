@@ -42,6 +42,9 @@ bool ExitHooked = false;
 SCREEN* Term = nullptr;
 int WinchPipe[2] = {-1, -1};
 struct sigaction OldWinch;
+// After a stop (kill -TSTP, then fg) the shell has had the screen: SIGCONT pokes the resize
+// pipe, so that the next frame is drawn whole.
+struct sigaction OldCont;
 
 // The view that shows the LCD; null while the terminal is too small for every view.
 TermView* View = nullptr;
@@ -235,6 +238,7 @@ bool PushKeys(const std::vector<unsigned short>& keys) {
 // Puts back the resize handler and closes its pipe.
 void ReleaseWinch() {
     sigaction(SIGWINCH, &OldWinch, nullptr);
+    sigaction(SIGCONT, &OldCont, nullptr);
     for (int& fd : WinchPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -279,6 +283,7 @@ struct TerminalFrontend : Frontend {
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
         sigaction(SIGWINCH, &sa, &OldWinch);
+        sigaction(SIGCONT, &sa, &OldCont);
 
         HaveSavedModes = tcgetattr(STDIN_FILENO, &SavedModes) == 0;
         Term = newterm(nullptr, stdout, stdin);

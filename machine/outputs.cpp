@@ -1,0 +1,6 @@
+#include "machine/outputs.h"
+
+static bool Failed = false;
+
+void NoteOutputFailed() { Failed = true; }
+bool OutputFailed() { return Failed; }

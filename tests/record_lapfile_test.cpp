@@ -1,0 +1,85 @@
+// --record never touches the lap file: given it under any name, or its backup, the program
+// refuses at once, and otherwise the record is emptied only after the laps have been read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "tests/scriptrun.h"
+
+namespace {
+
+const char* Laps = " 0:00:05.00  0:00:05.00\r\n 0:00:01.00  0:00:06.00\r\n";
+
+TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
+    struct Case {
+        const char* what;
+        const char* setup;   // shell commands in the case's directory
+        const char* args;    // after --script s.txt
+        const char* err;     // first line of standard error
+    } cases[] = {
+        {"the same name", ":", "--record L.DAT L.DAT",
+         "tikko: --record cannot write to the lap file: L.DAT"},
+        {"another spelling", "mkdir sub", "--record ./sub/../L.DAT L.DAT",
+         "tikko: --record cannot write to the lap file: ./sub/../L.DAT"},
+        {"an absolute path", ":", "--record \"$PWD/L.DAT\" L.DAT", nullptr},
+        {"a hard link", "ln L.DAT hard", "--record hard L.DAT",
+         "tikko: --record cannot write to the lap file: hard"},
+        {"a symlink", "ln -s L.DAT soft", "--record soft L.DAT",
+         "tikko: --record cannot write to the lap file: soft"},
+        {"a drive letter", ":", "--record L.DAT 'E:\\L.DAT'",
+         "tikko: --record cannot write to the lap file: L.DAT"},
+        {"the backup", "cp L.DAT L.DAT.bak", "--record L.DAT.bak L.DAT",
+         "tikko: --record cannot write to the lap file's backup: L.DAT.bak"},
+        {"a lap file not there yet", "rm L.DAT", "--record N.DAT N.DAT",
+         "tikko: --record cannot write to the lap file: N.DAT"},
+        {"a dangling symlink to it", "rm L.DAT; ln -s N.DAT soft", "--record soft N.DAT",
+         "tikko: --record cannot write to the lap file: soft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = MakeTempDir();
+        WriteFile(d + "/L.DAT", Laps);
+        WriteFile(d + "/s.txt", "snap shot.pbm\nkey F3\nwait 1\nkey F10\n");
+        ASSERT_EQ(std::system(("cd '" + d + "' && " + c.setup).c_str()), 0);
+        const TikkoRun r = RunTikkoArgs(d, std::string("--script s.txt ") + c.args,
+                                        "TIKKO_DRIVE_E='" + d + "'");
+        EXPECT_EQ(r.status, 2) << r.err;
+        if (c.err) {
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+        }
+        EXPECT_NE(r.err.find("usage: tikko"), std::string::npos);
+        struct stat st;
+        EXPECT_NE(stat((d + "/shot.pbm").c_str(), &st), 0) << "nothing may run";
+        if (access((d + "/L.DAT").c_str(), F_OK) == 0) {
+            EXPECT_EQ(ReadFile(d + "/L.DAT"), Laps);
+        }
+        EXPECT_NE(stat((d + "/N.DAT").c_str(), &st), 0);
+    }
+}
+
+TEST(RecordLapFile, ARecordBesideTheLapFileIsWrittenAfterTheRestore) {
+    const std::string d = MakeTempDir();
+    WriteFile(d + "/L.DAT", Laps);
+    WriteFile(d + "/rec.txt", "an old record\n");
+    WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
+    const TikkoRun r = RunTikkoArgs(d, "--script s.txt --record rec.txt L.DAT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(d + "/L.DAT"),
+              std::string(Laps) + " 0:00:01.00  0:00:07.00\r\n");
+    EXPECT_EQ(ReadFile(d + "/rec.txt"),
+              "clock 2024-03-05 09:05:00.00\nkey F3\nwait 1.00\nkey F10\n");
+}
+
+TEST(RecordLapFile, ARecordThatCannotBeMadeEndsTheStartWithTwo) {
+    const std::string d = MakeTempDir();
+    WriteFile(d + "/s.txt", "snap shot.pbm\nkey F10\n");
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+    for (const char* rec : {"no/such/rec.txt", "fifo"}) {
+        const TikkoRun r = RunTikkoArgs(d, std::string("--script s.txt --record ") + rec);
+        EXPECT_EQ(r.status, 2) << rec;
+        EXPECT_EQ(r.err.rfind(std::string("tikko: cannot create ") + rec + ": ", 0), 0u) << r.err;
+        struct stat st;
+        EXPECT_NE(stat((d + "/shot.pbm").c_str(), &st), 0) << rec;
+    }
+}
+
+}  // namespace
