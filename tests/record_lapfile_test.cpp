@@ -1,6 +1,7 @@
 // --record never touches the lap file: given it under any name, or its backup, the program
 // refuses at once, and otherwise the record is emptied only after the laps have been read.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "tests/scriptrun.h"
@@ -43,10 +44,11 @@ TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
         const TikkoRun r = RunTikkoArgs(d, std::string("--script s.txt ") + c.args,
                                         "TIKKO_DRIVE_E='" + d + "'");
         EXPECT_EQ(r.status, 2) << r.err;
+        // One line, pointing to the help.
         if (c.err) {
-            EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.err);
+            EXPECT_EQ(r.err, std::string(c.err) + "; try 'tikko --help'\n");
         }
-        EXPECT_NE(r.err.find("usage: tikko"), std::string::npos);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         struct stat st;
         EXPECT_NE(stat((d + "/shot.pbm").c_str(), &st), 0) << "nothing may run";
         if (access((d + "/L.DAT").c_str(), F_OK) == 0) {
