@@ -21,14 +21,17 @@ static const char Usage[] =
     "  --tty          show the screen in this terminal (the default)\n"
     "  --window       show the screen in a desktop window\n"
     "  --script FILE  run headless: keys and clock come from FILE (- for standard input)\n"
-    "  --record FILE  write every key and its time to FILE as a script\n"
+    "  --record FILE  write every key and click and its time to FILE as a script\n"
     "  --export FMT   write the laps of LAPFILE to standard output as csv or json\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "  LAPFILE        the lap file (default TIKKO.DAT in the current directory)\n"
     "\n"
     "Keys: Enter start/stop, Space split, S tone on/off, F1 info, F3 start, F4 split,\n"
-    "F5 stop, F6 reset, F7 history, F10 exit.\n";
+    "F5 stop, F6 reset, F7 history, F10 exit. A click on a box of the key bar is its key.\n"
+    "\n"
+    "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
+    "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n";
 
 void PrintUsage(bool toStderr) {
     std::fputs(Usage, toStderr ? stderr : stdout);
@@ -118,5 +121,6 @@ void HostArgs(int* argc, char*** argv) {
     if (HostOptions.record) {
         RecordOpen(HostOptions.record);
         pKitKeyRead = RecordKey;
+        pKitClickRead = RecordClick;
     }
 }

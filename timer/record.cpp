@@ -1,4 +1,5 @@
-// --record: writes the keys as they are read, with the time between them, as a script.
+// --record: writes the keys and clicks as they are read, with the time between them, as a
+// script.
 #include "timer/record.h"
 
 #include <cerrno>
@@ -50,6 +51,16 @@ void StartDate(long long todUs, struct tm* out) {
     }
 }
 
+// The time since the last key or click, so that the next lands in the hundredth it came.
+void WriteWait() {
+    long long h = HundSinceStart();
+    if (h > LastHund) {
+        long long d = h - LastHund;
+        std::fprintf(RecordFile, "wait %lld.%02lld\n", d / 100, d % 100);
+        LastHund = h;
+    }
+}
+
 }  // namespace
 
 void RecordOpen(const char* file) {
@@ -73,13 +84,15 @@ void RecordOpen(const char* file) {
 
 void RecordKey(unsigned short word) {
     if (!RecordFile) return;
-    long long h = HundSinceStart();
-    if (h > LastHund) {
-        long long d = h - LastHund;
-        std::fprintf(RecordFile, "wait %lld.%02lld\n", d / 100, d % 100);
-        LastHund = h;
-    }
+    WriteWait();
     std::fprintf(RecordFile, "key %s\n", KeyNameOfWord(word).c_str());
     // A run that is killed keeps what it recorded so far.
+    std::fflush(RecordFile);
+}
+
+void RecordClick(int x, int y) {
+    if (!RecordFile) return;
+    WriteWait();
+    std::fprintf(RecordFile, "click %d %d\n", x, y);
     std::fflush(RecordFile);
 }
