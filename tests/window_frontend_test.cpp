@@ -193,7 +193,9 @@ TEST_F(WindowFrontendTest, AtMostFiftyFramesASecondButAKeyIsShownAtOnce) {
     // come back within a hundredth cannot show that)...
     SetPixel(320, 100);
     fe->Present();
-    if (ClockElapsedUs() - shown < 10000) EXPECT_NE(Shot().at(640, 200), ink);
+    if (ClockElapsedUs() - shown < 10000) {
+        EXPECT_NE(Shot().at(640, 200), ink);
+    }
     // ... which the wait draws when it is due.
     fe->Wait(ClockElapsedUs() + 30000);
     EXPECT_EQ(Shot().at(640, 200), ink);
