@@ -124,6 +124,20 @@ TEST(WindowFrontendNoDisplay, OpenFailsWithoutADisplay) {
     fe->Close();
 }
 
+// A DISPLAY that no server answers: SDL would open its window in memory, where no one sees
+// it; that is no display.
+TEST(WindowFrontendNoDisplay, OpenFailsOnADisplayThatIsGone) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":4711", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Frontend* fe = MakeWindowFrontend();
+    ASSERT_NE(fe, nullptr);
+    EXPECT_FALSE(fe->Open());
+    fe->Close();
+    unsetenv("DISPLAY");
+}
+
 TEST_F(WindowFrontendTest, WindowIsTitledAndShowsTheLcdAtScaleTwo) {
     EXPECT_STREQ(SDL_GetWindowTitle(win), "Tikko " TIKKO_VERSION);
     EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_RESIZABLE);

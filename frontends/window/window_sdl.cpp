@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,10 @@ constexpr uint32_t LcdBack = 0xFF000000u | LcdBackR << 16 | LcdBackG << 8 | LcdB
 // and 8 low.
 constexpr int AudioRate = 48000;
 constexpr Sint16 ToneLevel = 6000;
+
+// How often a named display is tried, and the pause between the tries.
+constexpr int DisplayTries = 5;
+constexpr int DisplayRetryMs = 200;
 
 // A wait ends at least this often, also without a deadline from the loop.
 constexpr long long LongestWaitUs = 1000000;
@@ -101,6 +106,40 @@ void SilenceAlsa() {
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
         set(QuietAlsa);
+    dlclose(lib);
+}
+
+// SDL ends its own event wait by sending an event to its window over a second connection
+// to the X server. On a busy machine one such wake-up now and then meets the window just
+// destroyed at the end, and Xlib's default answer to that error ends the program with
+// status 1. That one error is let pass; every other goes to the handler there was. (Xlib's
+// error record, as its header lays it out.)
+struct XErrorRecord {
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code, request_code, minor_code;
+};
+using XErrorHandler = int (*)(void*, XErrorRecord*);
+XErrorHandler EarlierXErrorHandler;
+
+int PassWakeUpToAGoneWindow(void* display, XErrorRecord* e) {
+    constexpr unsigned char BadWindow = 3, X_SendEvent = 25;
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    return EarlierXErrorHandler ? EarlierXErrorHandler(display, e) : 0;
+}
+
+void FilterXErrors() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!lib) return;
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler"))) {
+        XErrorHandler earlier = set(PassWakeUpToAGoneWindow);
+        if (earlier != PassWakeUpToAGoneWindow) EarlierXErrorHandler = earlier;
+    }
     dlclose(lib);
 }
 
@@ -423,12 +462,21 @@ bool OpenWindow() {
     // The program's own signal handlers stay in charge of SIGINT, SIGTERM and SIGHUP.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    IsOpen = true;
-    if (!OnRealDisplay()) {
-        CloseWindow();
-        return false;
+    // A stopwatch left open all day must not keep the screen from blanking, as SDL's games
+    // do by default.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // On a busy machine SDL's first connection to a display that is there fails now and
+    // then, and it falls back to the window in memory; a display that is named gets a few
+    // tries before it counts as gone.
+    for (int tries = 1;; ++tries) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        if (OnRealDisplay()) break;
+        SDL_Quit();
+        if (tries == DisplayTries) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(DisplayRetryMs));
     }
+    IsOpen = true;
+    FilterXErrors();
     Window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
