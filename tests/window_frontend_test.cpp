@@ -17,6 +17,11 @@
 #include "machine/screen.h"
 #include "machine/stop.h"
 
+// SDL's D-Bus connection keeps its memory until the process ends: SDL's, not the program's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 struct Frame {

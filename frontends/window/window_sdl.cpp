@@ -109,11 +109,18 @@ void SilenceAlsa() {
     dlclose(lib);
 }
 
+bool Named(const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+}
+
 // SDL ends its own event wait by sending an event to its window over a second connection
-// to the X server. On a busy machine one such wake-up now and then meets the window just
-// destroyed at the end, and Xlib's default answer to that error ends the program with
-// status 1. That one error is let pass; every other goes to the handler there was. (Xlib's
-// error record, as its header lays it out.)
+// to the X server. On a busy machine one such wake-up now and then meets no window, and
+// Xlib's default answer to that error, read when SDL closes the connection at the end,
+// ends the program with status 1 after the last lap was written. That one error is let
+// pass; every other goes to the handler there was. The handler goes in before SDL starts,
+// so that SDL, which puts back the handler it found before it closes its connections,
+// puts back this one. (Xlib's error record, as its header lays it out.)
 struct XErrorRecord {
     int type;
     void* display;
@@ -131,16 +138,16 @@ int PassWakeUpToAGoneWindow(void* display, XErrorRecord* e) {
 }
 
 void FilterXErrors() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    static bool done = false;
+    if (done || !Named("DISPLAY")) return;
+    // Kept loaded: SDL loads the same library for its X11 driver anyway.
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY);
     if (!lib) return;
     using SetHandler = XErrorHandler (*)(XErrorHandler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler"))) {
-        XErrorHandler earlier = set(PassWakeUpToAGoneWindow);
-        if (earlier != PassWakeUpToAGoneWindow) EarlierXErrorHandler = earlier;
+        EarlierXErrorHandler = set(PassWakeUpToAGoneWindow);
+        done = true;
     }
-    dlclose(lib);
 }
 
 // No audio device is no error: the speaker then stays silent.
@@ -423,11 +430,6 @@ bool CreateRenderer() {
     return true;
 }
 
-bool Named(const char* var) {
-    const char* v = std::getenv(var);
-    return v && *v;
-}
-
 bool HasDisplay() {
     // A driver named outright (offscreen, kmsdrm, ...) needs no desktop session.
     if (Named("SDL_VIDEODRIVER")) return true;
@@ -465,18 +467,24 @@ bool OpenWindow() {
     // A stopwatch left open all day must not keep the screen from blanking, as SDL's games
     // do by default.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    FilterXErrors();
+    // Only the drivers of the display that is named: SDL would otherwise go on to others
+    // when it does not answer, down to a window in memory.
+    if (!Named("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, !Named("DISPLAY")         ? "wayland"
+                                          : Named("WAYLAND_DISPLAY") ? "x11,wayland"
+                                                                     : "x11");
     // On a busy machine SDL's first connection to a display that is there fails now and
-    // then, and it falls back to the window in memory; a display that is named gets a few
-    // tries before it counts as gone.
+    // then; a display that is named gets a few tries before it counts as gone.
     for (int tries = 1;; ++tries) {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-        if (OnRealDisplay()) break;
-        SDL_Quit();
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            if (OnRealDisplay()) break;
+            SDL_Quit();
+        }
         if (tries == DisplayTries) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(DisplayRetryMs));
     }
     IsOpen = true;
-    FilterXErrors();
     Window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
