@@ -60,6 +60,13 @@ TEST(ScriptParse, ClickTakesAPixelOfTheScreen) {
     }
 }
 
+TEST(ScriptParse, ASnapNameWithANulIsRefused) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ScriptParse(std::string("wait 1\nsnap a.pbm\0.txt\n", 23), &s, &error));
+    EXPECT_EQ(error, "2: snap file name holds a NUL byte");
+}
+
 TEST(ScriptParse, DefaultClockAndEmptyScript) {
     for (const char* text : {"", "\n\n# nothing\n", "wait 1\n"}) {
         Script s = Parse(text);

@@ -207,6 +207,11 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
         }
         c.kind = ScriptCommand::CLICK;
     } else {
+        // A NUL would cut the name short when the file is opened.
+        if (w[1].find('\0') != std::string::npos) {
+            *why = "snap file name holds a NUL byte";
+            return false;
+        }
         if (!SnapFormatKnown(w[1].c_str())) {
             *why = "snap file " + Quoted(w[1]) + " must end in .png or .pbm";
             return false;
