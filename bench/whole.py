@@ -29,6 +29,17 @@ How each figure is taken:
              the LCD, with the watch in its second lap (the countdown runs too).
   peers      Debian's tty-clock -s, and a loop that prints the time every 10 ms, in the
              same pty set-up, CPU and output as for the running watch.
+
+Then a second table (--window yes, the default; --window only for it alone, no to leave it
+out): tikko --window in a fresh Xvfb of 1920 x 1080, beside the same with
+SDL_RENDER_DRIVER=opengl and GNOME Clocks' stopwatch (Debian's gnome-clocks, under
+dbus-run-session, started and paused with its buttons), each:
+  running    at the opening size, Enter (Clocks: Start) pressed 1 s before
+  maximised  resized to the whole screen, still running
+  stopped    Enter again (Clocks: Pause)
+CPU as above for the program (all its threads) and for the Xvfb process, which draws what
+it is sent; the program's write calls and bytes a second (/proc/PID/io), which are its
+requests to the X server: one write a frame, none while nothing changes.
 """
 import argparse
 import os
@@ -314,10 +325,16 @@ def main():
     ap.add_argument("--keys", type=int, default=20, help="keys of each kind a run (20)")
     ap.add_argument("--starts", type=int, default=10, help="starts for each lap file (10)")
     ap.add_argument("--no-peers", action="store_true")
+    ap.add_argument("--window", choices=("yes", "no", "only"), default="yes",
+                    help="the window under Xvfb as well (yes), not (no), or alone (only)")
     a = ap.parse_args()
     tikko = os.path.abspath(a.tikko)
     if not os.access(tikko, os.X_OK):
         sys.exit("whole.py: no program at %s (build first)" % tikko)
+
+    if a.window == "only":
+        window_section(tikko, a.seconds, a.repeat, not a.no_peers)
+        return
 
     peers = {} if a.no_peers else {
         "tty-clock -s": ["tty-clock", "-s"],
@@ -466,6 +483,247 @@ def main():
                 ratio = "%.2f" % (value / pv) if pv and value is not None else "-"
                 cells += [fmt(pv), ratio]
         print("| " + " | ".join(cells) + " |")
+    if a.window == "yes":
+        window_section(tikko, a.seconds, a.repeat, not a.no_peers)
+
+
+# ---------------------------------------------------------------------------------------
+# The window under Xvfb: tikko --window, and GNOME Clocks' stopwatch as a peer, each in a
+# virtual X server of its own, with the X server's share beside the program's.
+
+XVFB_W, XVFB_H = 1920, 1080
+
+
+def xvfb_start():
+    """A fresh Xvfb on a display it picks itself; (process, display)."""
+    r, w = os.pipe()
+    p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0",
+                          "%dx%dx24" % (XVFB_W, XVFB_H), "-nolisten", "tcp"],
+                         pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    num = b""
+    while not num.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        num += chunk
+    os.close(r)
+    return p, ":" + num.decode().strip()
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                          timeout=30).stdout.split()
+
+
+def find_window(env, name, timeout_s=30):
+    end = time.monotonic() + timeout_s
+    while time.monotonic() < end:
+        ids = xdo(env, "search", "--onlyvisible", "--name", name)
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    return None
+
+
+def all_threads_ns(pid):
+    """The scheduler's count over every thread of the process."""
+    total = 0
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, t)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total
+
+
+def write_calls(pid):
+    """Write calls and bytes written so far: the requests a client sends its X server."""
+    io = {}
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            k, v = line.split(":")
+            io[k] = int(v)
+    return io["syscw"], io["wchar"]
+
+
+def measure_x(pid, xpid, seconds):
+    """CPU of the program and of its X server (ticks and scheduler, all threads), and
+    what the program wrote to the server, a second."""
+    def snap():
+        return (stat_ticks(pid), all_threads_ns(pid), stat_ticks(xpid), all_threads_ns(xpid),
+                write_calls(pid), time.monotonic())
+    a = snap()
+    time.sleep(seconds)
+    b = snap()
+    wall = b[5] - a[5]
+    return {"cpu": 100.0 * (b[0] - a[0]) / CLK_TCK / wall,
+            # A thread that ended takes its count with it: never below nothing.
+            "sched": max(0.0, 100.0 * (b[1] - a[1]) / 1e9 / wall),
+            "xcpu": 100.0 * (b[2] - a[2]) / CLK_TCK / wall,
+            "xsched": max(0.0, 100.0 * (b[3] - a[3]) / 1e9 / wall),
+            "writes": (b[4][0] - a[4][0]) / wall, "wbytes": (b[4][1] - a[4][1]) / wall}
+
+
+def process_facts(pid):
+    maps = open("/proc/%d/maps" % pid).read()
+    return {"threads": len(os.listdir("/proc/%d/task" % pid)),
+            "gl": any(lib in maps for lib in ("libGLX", "libGL.so", "_dri.so"))}
+
+
+def brief_x(m):
+    return "CPU %.3f %% (scheduler %.3f %%), X server %.3f %% (%.3f %%), %.0f writes/s" % (
+        m["cpu"], m["sched"], m["xcpu"], m["xsched"], m["writes"])
+
+
+def run_window(tikko, seconds, env_extra=None):
+    """tikko --window: running at its opening size, running maximised, stopped."""
+    work = tempfile.mkdtemp(prefix="tikko_window_")
+    xvfb, display = xvfb_start()
+    env = dict(os.environ, DISPLAY=display, HOME=work)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(env_extra or {})
+    p = subprocess.Popen([tikko, "--window", os.path.join(work, "laps.dat")], env=env,
+                         cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wid = find_window(env, "^Tikko ")
+        if wid is None:
+            return None
+        xdo(env, "windowfocus", "--sync", wid)
+        time.sleep(1.0)
+        xdo(env, "key", "Return")
+        time.sleep(1.0)
+        r = {"running": measure_x(p.pid, xvfb.pid, seconds)}
+        xdo(env, "windowmove", "--sync", wid, "0", "0")
+        xdo(env, "windowsize", "--sync", wid, str(XVFB_W), str(XVFB_H))
+        time.sleep(1.0)
+        r["maximised"] = measure_x(p.pid, xvfb.pid, seconds)
+        xdo(env, "key", "Return")
+        time.sleep(1.0)
+        r["stopped"] = measure_x(p.pid, xvfb.pid, seconds)
+        r.update(process_facts(p.pid))
+        xdo(env, "key", "F10")
+        p.wait(timeout=30)
+        return r
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_clocks(seconds):
+    """GNOME Clocks' stopwatch, started and stopped with its own buttons."""
+    if not shutil.which("gnome-clocks") or not shutil.which("dbus-run-session"):
+        return None
+    work = tempfile.mkdtemp(prefix="tikko_clocks_")
+    xvfb, display = xvfb_start()
+    env = dict(os.environ, DISPLAY=display, HOME=work, NO_AT_BRIDGE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    s = subprocess.Popen(["dbus-run-session", "--", "gnome-clocks"], env=env, cwd=work,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pid = None
+    try:
+        wid = find_window(env, "^Clocks$")
+        if wid is None:
+            return None
+        pid = int(xdo(env, "getwindowpid", wid)[0])
+        time.sleep(2.0)
+        geo = xdo(env, "getwindowgeometry", wid)
+        w, h = (int(v) for v in geo[geo.index("Geometry:") + 1].split("x"))
+
+        def press(fx, y):
+            xdo(env, "mousemove", "--window", wid, str(int(w * fx)), str(int(y)), "click", "1")
+        press(0.575, 28)              # the Stopwatch page
+        time.sleep(1.0)
+        press(0.371, h * 0.58)        # Start
+        time.sleep(1.0)
+        r = {"running": measure_x(pid, xvfb.pid, seconds)}
+        press(0.371, h * 0.58)        # Pause
+        time.sleep(1.0)
+        r["stopped"] = measure_x(pid, xvfb.pid, seconds)
+        press(0.371, h * 0.58)        # Resume
+        xdo(env, "windowmove", "--sync", wid, "0", "0")
+        xdo(env, "windowsize", "--sync", wid, str(XVFB_W), str(XVFB_H))
+        time.sleep(1.0)
+        r["maximised"] = measure_x(pid, xvfb.pid, seconds)
+        r.update(process_facts(pid))
+        return r
+    finally:
+        if pid:
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+        try:
+            s.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            s.kill()
+            s.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def window_section(tikko, seconds, repeat, peers):
+    """Runs the window and its peer `repeat` times; prints their table of medians."""
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        log("window: Xvfb or xdotool is not installed, no window figures")
+        return
+    runs = {"tikko --window": [], "tikko --window, SDL_RENDER_DRIVER=opengl": []}
+    if peers:
+        runs["GNOME Clocks 43 stopwatch"] = []
+    for k in range(repeat):
+        for name in runs:
+            log("run %d: %s" % (k + 1, name))
+            if name.startswith("GNOME"):
+                r = run_clocks(seconds)
+            else:
+                r = run_window(tikko, seconds,
+                               {"SDL_RENDER_DRIVER": "opengl"} if "opengl" in name else None)
+            runs[name].append(r)
+            if r:
+                log("  running %s\n  maximised %s\n  stopped %s" % (
+                    brief_x(r["running"]), brief_x(r["maximised"]), brief_x(r["stopped"])))
+            else:
+                log("  did not run")
+
+    names = list(runs)
+    print()
+    print("Window under Xvfb (%d x %d), medians of %d runs of %g s:" % (XVFB_W, XVFB_H, repeat,
+                                                                       seconds))
+    print()
+    print("| measure | target | " + " | ".join(names) + " |")
+    print("|---|---|" + "|".join("---" for _ in names) + "|")
+    rows = [
+        ("CPU, running, opening size", "running", "cpu", "<= 1 %"),
+        ("CPU, running, opening size (scheduler)", "running", "sched", "<= 1 %"),
+        ("X server CPU, running, opening size", "running", "xsched", "<= 1 %"),
+        ("CPU, running, maximised", "maximised", "cpu", "<= 1 %"),
+        ("CPU, running, maximised (scheduler)", "maximised", "sched", "<= 1 %"),
+        ("X server CPU, running, maximised", "maximised", "xsched", "<= 1 %"),
+        ("write calls to the X server a second, running", "running", "writes", "<= 50"),
+        ("bytes to the X server a second, running", "running", "wbytes", ""),
+        ("CPU, stopped", "stopped", "cpu", "<= 0.1 %"),
+        ("CPU, stopped (scheduler)", "stopped", "sched", "<= 0.1 %"),
+        ("X server CPU, stopped", "stopped", "xsched", "<= 0.1 %"),
+        ("write calls to the X server a second, stopped", "stopped", "writes", "0"),
+    ]
+    for what, state, key, target in rows:
+        cells = []
+        for name in names:
+            v = med(r[state][key] for r in runs[name] if r)
+            cells.append("did not run" if v is None else fmt(v))
+        print("| %s | %s | %s |" % (what, target, " | ".join(cells)))
+    facts = []
+    for name in names:
+        rs = [r for r in runs[name] if r]
+        facts.append("-" if not rs else "%d threads, %s" % (
+            max(r["threads"] for r in rs), "GL loaded" if any(r["gl"] for r in rs) else "no GL"))
+    print("| threads and GL at the end | | %s |" % " | ".join(facts))
 
 
 if __name__ == "__main__":

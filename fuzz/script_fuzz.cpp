@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(ext == ".png" || ext == ".pbm");
             break;
         }
+        case ScriptCommand::CLICK:
+            FUZZ_CHECK(c.x >= 0 && c.x < 640 && c.y >= 0 && c.y < 200);
+            break;
         default:
             FuzzFail("unknown command kind");
         }

@@ -84,13 +84,23 @@ int KitInit(int Graphics);
 void KitDeInit(int Text);
 [[noreturn]] void FatalExit(const char* Msg, int ExitCode);
 
-// Keyboard: BIOS key words, scan code high, character low.
+// Keyboard: BIOS key words, scan code high, character low. Clicks from the front end wait
+// in the same buffer and are read as the keys they stand for.
 unsigned short GetKey();
 int KeyWaiting();
 // Called with every key GetKey hands out, when set; the program's wiring sets it to record
 // keys, so that the kit knows nothing of recording.
 typedef void (*KITKEYFN)(unsigned short Key);
 extern KITKEYFN pKitKeyRead;
+// A click on the screen at pixel (x, y) becomes the key word this returns, 0 for none. The
+// furniture sets it (the key bar, when drawn), so that the kit knows nothing of what lies
+// where on the screen. A click that gives no key is dropped.
+typedef unsigned short (*KITCLICKFN)(int x, int y);
+extern KITCLICKFN pKitClickKey;
+// Called with every click the kit takes, when set, before it becomes a key; the wiring sets
+// it to record clicks. The key a click gives does not go to pKitKeyRead.
+typedef void (*KITCLICKREADFN)(int x, int y);
+extern KITCLICKREADFN pKitClickRead;
 
 // Memory.
 typedef int (*KITMEMFAIL)(size_t size);

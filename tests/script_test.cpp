@@ -48,6 +48,25 @@ TEST(ScriptParse, ReadsEveryCommand) {
     EXPECT_EQ(s.commands[5].line, 10);
 }
 
+TEST(ScriptParse, ClickTakesAPixelOfTheScreen) {
+    Script s = Parse("click 0 0\nclick\t639  199 # the far corner\nclick 007 12\n");
+    ASSERT_EQ(s.commands.size(), 3u);
+    const int want[3][2] = {{0, 0}, {639, 199}, {7, 12}};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(s.commands[i].kind, ScriptCommand::CLICK);
+        EXPECT_EQ(s.commands[i].x, want[i][0]);
+        EXPECT_EQ(s.commands[i].y, want[i][1]);
+        EXPECT_EQ(s.commands[i].line, i + 1);
+    }
+}
+
+TEST(ScriptParse, ASnapNameWithANulIsRefused) {
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ScriptParse(std::string("wait 1\nsnap a.pbm\0.txt\n", 23), &s, &error));
+    EXPECT_EQ(error, "2: a NUL byte in the line");
+}
+
 TEST(ScriptParse, DefaultClockAndEmptyScript) {
     for (const char* text : {"", "\n\n# nothing\n", "wait 1\n"}) {
         Script s = Parse(text);
@@ -125,6 +144,16 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         {"clock 2024-01-01 00:60:00.00", "1: no such time \"00:60:00.00\""},
         {"clock 2024-01-01 00:00:60.00", "1: no such time \"00:00:60.00\""},
         {"key Enter\nwait 1\n# fine so far\n\nkey Enterprise", "5: unknown key \"Enterprise\""},
+        {"click", "1: click needs X and Y, a pixel of the 640 x 200 screen"},
+        {"click 10", "1: click needs X and Y, a pixel of the 640 x 200 screen"},
+        {"click 1 2 3", "1: unexpected \"3\" after click"},
+        {"click 640 0", "1: bad click 640 0, want X 0 to 639 and Y 0 to 199"},
+        {"click 0 200", "1: bad click 0 200, want X 0 to 639 and Y 0 to 199"},
+        {"click -1 5", "1: bad click -1 5, want X 0 to 639 and Y 0 to 199"},
+        {"click +1 5", "1: bad click +1 5, want X 0 to 639 and Y 0 to 199"},
+        {"click 1.5 5", "1: bad click 1.5 5, want X 0 to 639 and Y 0 to 199"},
+        {"click x y", "1: bad click x y, want X 0 to 639 and Y 0 to 199"},
+        {"click 99999 5", "1: bad click 99999 5, want X 0 to 639 and Y 0 to 199"},
     };
     for (const auto& c : cases) {
         Script s;
@@ -134,12 +163,6 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(s.start, 12345) << "a failed parse leaves the script alone: " << c.text;
     }
-    // A NUL inside the name: the file opened would be another than the one checked.
-    Script s;
-    std::string error;
-    EXPECT_FALSE(ScriptParse(std::string("snap a.png\0.gif", 15), &s, &error));
-    EXPECT_FALSE(ScriptParse(std::string("snap a.pbm\0\0", 13), &s, &error));
-    EXPECT_TRUE(ScriptParse("snap a.pbm", &s, &error)) << error;
 }
 
 // A script is held whole before it runs: a line may have 4096 bytes, its end not counted.

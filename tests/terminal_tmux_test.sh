@@ -209,11 +209,74 @@ run_stop() {
     echo "$name: done"
 }
 
+mouse_flags() { TM display -p -t tk '#{mouse_standard_flag}#{mouse_sgr_flag}' 2>/dev/null; }
+
+# Waits until the lap file holds `want` lines.
+await_laps() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        [ "$(wc -l < "$DIR/TIKKO.DAT" 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The mouse: the program asks for presses in the SGR encoding while it runs and for none
+# after. A press and release on the "Split" box (at its cell for the size, sent as the raw
+# bytes a terminal sends) splits; the same between two boxes does nothing.
+run_mouse() {
+    local name=$1 w=$2 h=$3 split=$4 gap=$5 gapx=$6 row=$7 before
+    shift 7
+    start_tikko "$name" "$w" "$h"
+    wait_screen "$@" || fail "$name: the screen was not shown"
+    [ "$(mouse_flags)" = 11 ] || fail "$name: mouse reporting is $(mouse_flags), not on in SGR"
+    before=$(capture)
+    TM send-keys -t tk F3
+    await_redraw "$name" "$before"
+    TM send-keys -t tk -l $'\e[<0;'"$split;$row"$'M\e[<0;'"$split;$row"'m'
+    await_laps 1 || fail "$name: a press and release on Split did not split"
+    TM send-keys -t tk -l $'\e[<0;'"$gap;$row"$'M\e[<0;'"$gap;$row"'m'
+    TM send-keys -t tk F10
+    await_end "$name" F10
+    [ "$(mouse_flags)" = 00 ] || fail "$name: mouse reporting still $(mouse_flags) after the end"
+    check_laps "$name" 2
+    check_record "$name" "key F3 key F10 "
+    [ "$(grep '^click' "$DIR/rec.txt" | tr '\n' ' ')" = "click 240 192 click $gapx 192 " ] ||
+        fail "$name: --record did not hold the clicks: $(tr '\n' ' ' < "$DIR/rec.txt")"
+    TM kill-server >/dev/null 2>&1
+    echo "$name: done"
+}
+
+# A crash puts the terminal back too: the mouse modes with the rest.
+run_crash() {
+    local name=$1 pid i
+    start_tikko "$name" 170 30
+    wait_screen lcd_shown 160 25 5 2 || fail "$name: the screen was not shown"
+    [ "$(mouse_flags)" = 11 ] || fail "$name: mouse reporting is $(mouse_flags), not on in SGR"
+    pid=$(cat "$DIR/tikko.pid" 2>/dev/null)
+    if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "$name: no program to signal"; fi
+    for ((i = 0; i < 200; i++)); do
+        [ -s "$DIR/exit" ] && break
+        sleep 0.05
+    done
+    [ -s "$DIR/exit" ] || fail "$name: the program did not end after SIGSEGV"
+    wait_screen came_back || fail "$name: the shell's screen did not come back"
+    [ "$(mouse_flags)" = 00 ] || fail "$name: mouse reporting still $(mouse_flags) after the crash"
+    TM kill-server >/dev/null 2>&1
+    echo "$name: done"
+}
+
 run_size full 330 55 resize lcd_shown 320 50 5 2
 run_size half 170 30 bell lcd_shown 160 25 5 2
 run_size small 100 20 none size_message
 run_stop ctrl-c ctrl-c
 run_stop sigterm sigterm
+# Split (x 240, y 192) and the gap after F4 (x 269 to 274): full size 2 x 4 pixels a cell
+# from column 5, row 2; half size 4 x 8. A cell stands for its top left pixel; cells are
+# 1-based in the reports.
+run_mouse mouse-full 330 55 126 141 270 51 lcd_shown 320 50 5 2
+run_mouse mouse-half 170 30 66 74 272 27 lcd_shown 160 25 5 2
+run_crash crash
 
 if [ $FAILS -ne 0 ]; then
     echo "$FAILS failed"

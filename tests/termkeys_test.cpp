@@ -265,4 +265,73 @@ TEST(TermKeys, AnyCutOfAnyStreamGivesTheSameKeys) {
     }
 }
 
+// Mouse reports: only a plain press of the left button is a press, wherever it is cut
+// into reads, and no byte of any report turns into a key.
+std::vector<TermMouse> Presses(TermKeyDecoder* d) {
+    std::vector<TermMouse> out;
+    TermMouse m;
+    while (TermKeyTakeMouse(d, &m)) out.push_back(m);
+    return out;
+}
+
+TEST(TermKeys, LeftPressesAmongTheKeysAndNothingElseOfTheMouse) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        Keys keys;
+        std::vector<std::pair<int, int>> presses;
+    } cases[] = {
+        {"SGR press and release", "\x1b[<0;96;51M\x1b[<0;96;51m", {TERMKEY_MOUSE}, {{96, 51}}},
+        {"SGR in pixels", "\x1b[<0;12345;678M", {TERMKEY_MOUSE}, {{12345, 678}}},
+        {"keys around it", "a\x1b[<0;1;2M\x1b[21~", {0x1E61, TERMKEY_MOUSE, KEY_F10}, {{1, 2}}},
+        {"middle, right, wheel", "\x1b[<1;5;5M\x1b[<2;5;5M\x1b[<64;5;5M\x1b[<65;5;5M", {}, {}},
+        {"Shift, Alt, Ctrl", "\x1b[<4;5;5M\x1b[<8;5;5M\x1b[<16;5;5M", {}, {}},
+        {"motion with the button", "\x1b[<32;5;5M", {}, {}},
+        {"a field missing or too many", "\x1b[<0;5M\x1b[<0;;5M\x1b[<0;5;5;5M\x1b[<;5;5M", {}, {}},
+        {"too long", "\x1b[<0;1234567;5M", {}, {}},
+        {"old encoding press", "\x1b[M !\"", {TERMKEY_MOUSE}, {{1, 2}}},
+        // The release's bytes are a space, 'A' and '~': no Space, no A.
+        {"old encoding release", "\x1b[M#A~", {}, {}},
+        {"old encoding with Esc and CR in it", std::string("\x1b[M \x1b\r", 6) + "x",
+         {0x2D78}, {}},
+        {"the answer about pixels", "\x1b[?1016;1$y", {}, {}},
+        {"rxvt's Shift key still ends at $", "\x1b[2$x", {0x2D78}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool byByte : {false, true}) {
+            TermKeyDecoder d;
+            Keys keys;
+            if (byByte) {
+                for (char ch : c.bytes) {
+                    Keys part = FeedAll(&d, std::string(1, ch));
+                    keys.insert(keys.end(), part.begin(), part.end());
+                }
+            } else {
+                keys = FeedAll(&d, c.bytes);
+            }
+            TermKeyQuiet(&d, &keys);
+            EXPECT_EQ(keys, c.keys);
+            std::vector<std::pair<int, int>> got;
+            for (const TermMouse& m : Presses(&d)) got.push_back({m.x, m.y});
+            EXPECT_EQ(got, c.presses);
+        }
+    }
+}
+
+TEST(TermKeys, TheTerminalSaysWhetherItReportsPixels) {
+    const struct {
+        const char* bytes;
+        int pixels;
+    } cases[] = {
+        {"", -1}, {"\x1b[?1016;1$y", 1}, {"\x1b[?1016;3$y", 1}, {"\x1b[?1016;2$y", 0},
+        {"\x1b[?1016;0$y", 0}, {"\x1b[?1006;1$y", -1}, {"\x1b[?1016;1$z", -1},
+    };
+    for (const auto& c : cases) {
+        TermKeyDecoder d;
+        Keys keys = FeedAll(&d, c.bytes);
+        EXPECT_EQ(d.pixelMouse, c.pixels) << c.bytes;
+    }
+}
+
 }  // namespace

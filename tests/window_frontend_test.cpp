@@ -17,6 +17,11 @@
 #include "machine/screen.h"
 #include "machine/stop.h"
 
+// SDL's D-Bus connection keeps its memory until the process ends: SDL's, not the program's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 struct Frame {
@@ -25,8 +30,8 @@ struct Frame {
     uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 
-// The window on SDL's offscreen driver, which needs no display; the software renderer
-// keeps the frame it showed readable.
+// The window on SDL's offscreen driver, which needs no display; the window draws into its
+// own surface there, which keeps the frame it showed readable.
 class WindowFrontendTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,15 +51,35 @@ protected:
 
     Frame Shot() {
         Frame f;
-        SDL_Renderer* r = SDL_GetRenderer(win);
-        SDL_GetRendererOutputSize(r, &f.w, &f.h);
+        SDL_Surface* s = SDL_GetWindowSurface(win);
+        if (!s) {
+            ADD_FAILURE() << "the window has no surface: " << SDL_GetError();
+            return f;
+        }
+        f.w = s->w;
+        f.h = s->h;
         f.px.resize(size_t(f.w) * f.h);
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, f.px.data(), f.w * 4);
+        SDL_ConvertPixels(f.w, f.h, s->format->format, s->pixels, s->pitch,
+                          SDL_PIXELFORMAT_ARGB8888, f.px.data(), f.w * 4);
         return f;
+    }
+
+    // Paints the whole window surface behind the front end's back.
+    void Paint(uint32_t argb) {
+        SDL_Surface* s = SDL_GetWindowSurface(win);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, argb >> 16 & 0xFF, argb >> 8 & 0xFF,
+                                            argb & 0xFF));
     }
 
     // Lets the window take in what happened to it (a resize) without input to end the wait.
     void Settle() { fe->Wait(ClockElapsedUs() + 50000); }
+
+    // Shows the screen, also when the frame limit holds it back for a moment.
+    void Show() {
+        fe->Present();
+        fe->Wait(ClockElapsedUs() + 30000);
+    }
 
     // Every pixel of the frame: the LCD at `scale` with its top left at (x0, y0), each
     // screen pixel a solid square of ink or background, and the bezel around it.
@@ -104,6 +129,20 @@ TEST(WindowFrontendNoDisplay, OpenFailsWithoutADisplay) {
     fe->Close();
 }
 
+// A DISPLAY that no server answers: SDL would open its window in memory, where no one sees
+// it; that is no display.
+TEST(WindowFrontendNoDisplay, OpenFailsOnADisplayThatIsGone) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":4711", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Frontend* fe = MakeWindowFrontend();
+    ASSERT_NE(fe, nullptr);
+    EXPECT_FALSE(fe->Open());
+    fe->Close();
+    unsetenv("DISPLAY");
+}
+
 TEST_F(WindowFrontendTest, WindowIsTitledAndShowsTheLcdAtScaleTwo) {
     EXPECT_STREQ(SDL_GetWindowTitle(win), "Tikko " TIKKO_VERSION);
     EXPECT_TRUE(SDL_GetWindowFlags(win) & SDL_WINDOW_RESIZABLE);
@@ -144,19 +183,52 @@ TEST_F(WindowFrontendTest, LcdTakesTheLargestWholeScaleThatFitsCentred) {
 TEST_F(WindowFrontendTest, PresentsOnlyWhenTheScreenChanged) {
     DrawTestPicture();
     fe->Present();
+    Frame first = Shot();
     // Paint over the frame behind the front end's back: an unchanged screen leaves it.
-    SDL_Renderer* r = SDL_GetRenderer(win);
-    SDL_SetRenderDrawColor(r, 0xFF, 0, 0, 0xFF);
-    SDL_RenderClear(r);
-    fe->Present();
+    Paint(0xFFFF0000u);
+    Show();
     Frame painted = Shot();
     EXPECT_EQ(painted.at(640, 200), 0xFFFF0000u);
+    EXPECT_EQ(painted.at(0, 10), 0xFFFF0000u);
 
+    // A new pixel: only the part of the window around it is drawn again.
+    SetPixel(320, 100);
+    Show();
+    Frame f = Shot();
+    EXPECT_EQ(f.at(640, 200), first.at(0, 10));   // the new pixel, in ink
+    EXPECT_EQ(f.at(641, 201), first.at(0, 10));
+    EXPECT_EQ(f.at(642, 200), first.at(2, 10));   // its neighbour, background
+    EXPECT_EQ(f.at(0, 10), 0xFFFF0000u);          // far away: still the paint
+    EXPECT_EQ(f.at(640, 250), 0xFFFF0000u);
+}
+
+TEST_F(WindowFrontendTest, AtMostFiftyFramesASecondButAKeyIsShownAtOnce) {
+    DrawTestPicture();
+    fe->Present();
+    const long long shown = ClockElapsedUs();
+    Frame first = Shot();
+    const uint32_t ink = first.at(0, 10);
+    // A change soon after the last frame waits for the next frame (a machine too busy to
+    // come back within a hundredth cannot show that)...
     SetPixel(320, 100);
     fe->Present();
-    Frame f = Shot();
-    ExpectLcd(f, 2, 0, 0);
-    EXPECT_EQ(f.at(640, 200), f.at(0, 10));   // the new pixel, in ink
+    if (ClockElapsedUs() - shown < 10000) {
+        EXPECT_NE(Shot().at(640, 200), ink);
+    }
+    // ... which the wait draws when it is due.
+    fe->Wait(ClockElapsedUs() + 30000);
+    EXPECT_EQ(Shot().at(640, 200), ink);
+
+    // After a key, the next change is drawn at once.
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = SDLK_F4;
+    SDL_PushEvent(&ev);
+    fe->Wait(ClockElapsedUs() + 5000000);
+    ASSERT_EQ(KeyPop(), KEY_F4);
+    SetPixel(100, 50);
+    fe->Present();
+    EXPECT_EQ(Shot().at(200, 100), ink);
 }
 
 TEST_F(WindowFrontendTest, OnlyChangedRowsAreCopied) {
@@ -167,7 +239,7 @@ TEST_F(WindowFrontendTest, OnlyChangedRowsAreCopied) {
     // anyone, so the window must not pick it up.
     ScreenMem[40 * ScreenStride + 60] = 0xFF;
     SetPixel(7, 150);
-    fe->Present();
+    Show();
     Frame after = Shot();
     EXPECT_EQ(after.at(14, 300), before.at(0, 10));   // new ink at (7, 150)
     EXPECT_EQ(after.at(60 * 16, 80), before.at(60 * 16, 80));
@@ -201,6 +273,55 @@ TEST_F(WindowFrontendTest, OneWordPerKeyPressAndWaitEndsOnInput) {
     EXPECT_EQ(KeyPop(), 0x1F53);
     EXPECT_EQ(KeyPop(), KEY_ENTER);
     EXPECT_FALSE(KeyAvailable());
+}
+
+// A left press on the LCD becomes a click on the LCD pixel under it, wherever the LCD lies
+// in the window and at whatever scale; other buttons, releases and the bezel give nothing.
+TEST_F(WindowFrontendTest, LeftPressOnTheLcdIsAClickOnItsPixel) {
+    struct Case {
+        int w, h;             // window size
+        int wx, wy;           // where the press is
+        bool click;
+        int x, y;             // the LCD pixel
+    };
+    const Case cases[] = {
+        {1280, 400, 0, 0, true, 0, 0},
+        {1280, 400, 1279, 399, true, 639, 199},
+        {1280, 400, 481, 391, true, 240, 195},         // "Split" at scale 2
+        {2000, 700, 40 + 720, 50 + 585, true, 240, 195},   // scale 3, LCD at 40,50
+        {2000, 700, 40 + 722, 50 + 587, true, 240, 195},
+        {2000, 700, 39, 300, false, 0, 0},            // the bezel left of it
+        {2000, 700, 1000, 49, false, 0, 0},           // and above it
+        {2000, 700, 40 + 1920, 300, false, 0, 0},     // right of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.wx << "," << c.wy);
+        SDL_SetWindowSize(win, c.w, c.h);
+        Settle();
+        KeyClear();
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.windowID = SDL_GetWindowID(win);
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = c.wx;
+        ev.button.y = c.wy;
+        SDL_PushEvent(&ev);
+        SDL_Event right = ev;
+        right.button.button = SDL_BUTTON_RIGHT;
+        SDL_PushEvent(&right);
+        SDL_Event up = ev;
+        up.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&up);
+        fe->Wait(ClockElapsedUs() + (c.click ? 5000000 : 30000));
+        int x = -1, y = -1;
+        EXPECT_EQ(KeyClickFirst(&x, &y), c.click);
+        if (c.click) {
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+            KeyPop();
+        }
+        EXPECT_FALSE(KeyAvailable());
+    }
 }
 
 TEST_F(WindowFrontendTest, WaitWithoutInputLastsUntilTheDeadline) {

@@ -16,23 +16,51 @@ if ! has_window_support; then
 fi
 need_tools Xvfb xdotool
 
-# tone_run NAME KEYS...: a lap of 0.3 s, then a second lap that runs past it, then F10.
+# Lap file lines as hundredths: prints the lap time of line N.
+lap_hund() {
+    python3 - "$1" "$2" <<'EOF'
+import sys
+line = open(sys.argv[1], "rb").read().split(b"\r\n")[int(sys.argv[2]) - 1].decode()
+h, m, s = line[:11].split(":")
+print((int(h) * 60 + int(m)) * 6000 + round(float(s) * 100))
+EOF
+}
+
+# True when the speaker has written a sample other than silence.
+sounded() {
+    [ -s "$1" ] && [ "$(tr -d '\0' < "$1" | head -c 1 | wc -c)" -gt 0 ]
+}
+
+# tone_run NAME KEYS...: a lap of at least 0.3 s, then a second lap that runs past it
+# (until the tone sounds, or well past it without the tone), then F10. Each step waits for
+# what the program did, not for a time.
 tone_run() {
     local run=$WORK/$1
     shift
     mkdir -p "$run"
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$run/speaker.raw
-    tikko_start "$run"
+    tikko_start "$run" --record "$run/keys.txt"
     unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
     window_find
     keys "$@" F3
+    await "F3 to be read" has_line "$run/keys.txt" "key F3"
     sleep 0.3
     keys space
-    sleep 1.2
+    await "the first lap" line_count_is "$run/TIKKO.DAT" 1
+    if [ $# -gt 0 ]; then
+        await "the tone" sounded "$run/speaker.raw"
+    else
+        # The second lap must run past the first for the silence to mean anything.
+        local first
+        first=$(lap_hund "$run/TIKKO.DAT" 1)
+        sleep "$(( first / 100 + 1 )).$(printf %02d $(( first % 100 )))"
+    fi
     keys F10
     tikko_wait
     [ "$TIKKO_RC" -eq 0 ] || { cat "$run/err"; fail "$run: exit code $TIKKO_RC"; }
     [ -s "$run/speaker.raw" ] || fail "$run: the audio device wrote nothing"
+    [ "$(lap_hund "$run/TIKKO.DAT" 2)" -gt "$(lap_hund "$run/TIKKO.DAT" 1)" ] ||
+        fail "$run: the second lap did not run past the first"
     SPEAKER=$run/speaker.raw
 }
 

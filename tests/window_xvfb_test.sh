@@ -53,20 +53,18 @@ run=$WORK/laps
 tikko_start "$run" --record "$run/keys.txt"
 window_find
 # The first picture may take a moment; until it matches, it is not there yet.
-for i in $(seq 50); do
-    window_shot "$WORK/before.ppm"
-    python3 "$SRC/tests/lcd_compare.py" "$WORK/before.ppm" "$WORK/screen.pbm" still \
-        >"$WORK/compare.txt" && break
-    sleep 0.1
-done
-cat "$WORK/compare.txt"
-grep -q '^ok:.*scale 2, LCD at 0,0 in 1280 x 400$' "$WORK/compare.txt" ||
-    fail "the window before any key is not the headless screen at scale 2"
+await "the window's first picture at scale 2" \
+    shows_lcd "$WORK/screen.pbm" still "scale 2, LCD at 0,0 in 1280 x 400"
+# Each pause starts once the program has read the key before it, so that the laps are at
+# least as long as the pauses however busy the machine is.
 keys F3
+await "F3 to be read" has_line "$run/keys.txt" "key F3"
 sleep 0.3
 keys space
+await "Space to be read" has_line "$run/keys.txt" "key Space"
 sleep 0.3
 keys F5
+await "F5 to be read" has_line "$run/keys.txt" "key F5"
 window_shot "$WORK/after.ppm"
 python3 "$SRC/tests/lcd_compare.py" "$WORK/after.ppm" "$WORK/screen.pbm" fixed ||
     fail "the fixed parts changed after the laps"
@@ -74,12 +72,8 @@ python3 "$SRC/tests/lcd_compare.py" "$WORK/after.ppm" "$WORK/screen.pbm" fixed |
 # of a window shows only what lies on the screen, so the window goes to the corner first.)
 timeout 10 xdotool windowmove --sync "$WID" 0 0 || fail "could not move the window"
 timeout 10 xdotool windowsize --sync "$WID" 1500 700 || fail "could not resize the window"
-sleep 0.3
-window_shot "$WORK/large.ppm"
-python3 "$SRC/tests/lcd_compare.py" "$WORK/large.ppm" "$WORK/screen.pbm" fixed |
-    tee "$WORK/compare.txt"
-grep -q '^ok:.*scale 2, LCD at 110,150 in 1500 x 700$' "$WORK/compare.txt" ||
-    fail "the resized window does not show the LCD at scale 2 in its middle"
+await "the resized window to show the LCD at scale 2 in its middle" \
+    shows_lcd "$WORK/screen.pbm" fixed "scale 2, LCD at 110,150 in 1500 x 700"
 keys F10
 expect_clean_exit "$run" "F3 Space F5 F10"
 laps=$(lap_lines "$run/TIKKO.DAT" 2) || exit 1
@@ -98,9 +92,9 @@ tikko_start "$run" --record "$run/keys.txt"
 window_find
 keys F2 F8 F9 a A 7 s S plus minus KP_Add KP_Subtract Escape Up Down Left Right \
     F1 x F7 Up Down KP_Add minus F9 F10 Left Right Escape F6 Return
-sleep 0.3
+await "Enter to be read" has_line "$run/keys.txt" "key Enter"
 keys KP_Enter space F4 F5 F3
-sleep 0.2
+await "F3 to be read" has_line "$run/keys.txt" "key F3"
 keys F10
 expect_clean_exit "$run" "all keys"
 want="F2 F8 F9 a A 7 s S Plus Minus Plus Minus Esc Up Down Left Right F1 x F7 Up Down Plus Minus F9 F10 Left Right Esc F6 Enter Enter Space F4 F5 F3 F10 "
@@ -112,30 +106,42 @@ echo "ok: every key arrived once"
 
 # 3. Closing the window ends the program as F10 does: the running lap is recorded.
 run=$WORK/close
-tikko_start "$run"
+tikko_start "$run" --record "$run/keys.txt"
 window_find
 keys F3
-sleep 0.3
-for i in 1 2 3; do
-    python3 "$SRC/tests/x11_close.py" "$WID" || fail "could not ask the window to close"
-    for j in $(seq 20); do
-        kill -0 "$TIKKO_PID" 2>/dev/null || break 2
-        sleep 0.1
-    done
-done
+await "F3 to be read" has_line "$run/keys.txt" "key F3"
+python3 "$SRC/tests/x11_close.py" "$WID" || fail "could not ask the window to close"
+await "the program to end after its window was closed" not_running
 expect_clean_exit "$run" "closing the window"
 lap_lines "$run/TIKKO.DAT" 1 >/dev/null || exit 1
 echo "ok: closing the window recorded the last lap and ended with exit 0"
 
 # 4. So does a SIGTERM, also while the program sleeps between keys.
 run=$WORK/signal
-tikko_start "$run"
+tikko_start "$run" --record "$run/keys.txt"
 window_find
 keys F3
+await "F3 to be read" has_line "$run/keys.txt" "key F3"
+# Long enough for the screen to stand still between two hundredths: the long idle wait.
 sleep 1.5
 kill -TERM "$TIKKO_PID"
 expect_clean_exit "$run" "SIGTERM"
 lap_lines "$run/TIKKO.DAT" 1 >/dev/null || exit 1
 echo "ok: SIGTERM recorded the last lap and ended with exit 0"
+
+# 5. A renderer named outright draws the same picture through it (here Mesa's GL on the
+# processor), also after a resize.
+run=$WORK/renderer
+SDL_RENDER_DRIVER=opengl tikko_start "$run" --record "$run/keys.txt"
+window_find
+await "the first picture through GL" \
+    shows_lcd "$WORK/screen.pbm" still "scale 2, LCD at 0,0 in 1280 x 400"
+timeout 10 xdotool windowmove --sync "$WID" 0 0 || fail "could not move the window"
+timeout 10 xdotool windowsize --sync "$WID" 1940 620 || fail "could not resize the window"
+await "the LCD at scale 3 through GL" \
+    shows_lcd "$WORK/screen.pbm" still "scale 3, LCD at 10,10 in 1940 x 620"
+keys F10
+expect_clean_exit "$run" "F10 through GL"
+echo "ok: SDL_RENDER_DRIVER=opengl showed the same picture"
 
 echo PASS

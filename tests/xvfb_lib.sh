@@ -54,9 +54,9 @@ has_window_support() {
 xvfb_start() {
     local numfile=$WORK/display.num i
     : >"$numfile"
-    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$numfile" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 2048x1024x24 -nolisten tcp 3>"$numfile" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
-    for i in $(seq 100); do
+    for i in $(seq 600); do
         [ -s "$numfile" ] && break
         kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
@@ -70,8 +70,12 @@ tikko_start() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    (cd "$dir" && exec timeout -k 2 40 "$TIKKO" --window "$@" >"$dir/out" 2>"$dir/err") &
+    (cd "$dir" && exec timeout -k 2 120 "$TIKKO" --window "$@" >"$dir/out" 2>"$dir/err") &
     TIKKO_PID=$!
+}
+
+not_running() {
+    ! kill -0 "$TIKKO_PID" 2>/dev/null
 }
 
 # Waits for the program to end; its exit code goes to TIKKO_RC.
@@ -86,7 +90,7 @@ tikko_wait() {
 window_find() {
     local i
     WID=
-    for i in $(seq 100); do
+    for i in $(seq 600); do
         WID=$(xdotool search --onlyvisible --name '^Tikko 1\.3$' 2>/dev/null | head -n 1)
         [ -n "$WID" ] && break
         kill -0 "$TIKKO_PID" 2>/dev/null || break
@@ -96,13 +100,53 @@ window_find() {
     timeout 10 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
 }
 
-# keys KEY...: one xdotool key press each, a short pause after each.
+# keys KEY...: one xdotool key press each, in order (X keeps the order; no pause needed).
 keys() {
     local k
     for k in "$@"; do
         timeout 10 xdotool key --delay 0 "$k" || fail "xdotool could not press $k"
-        sleep 0.15
     done
+}
+
+# click X Y [BUTTON]: a press and release at window coordinates X, Y (left by default).
+click() {
+    timeout 10 xdotool mousemove --window "$WID" "$1" "$2" click "${3:-1}" ||
+        fail "xdotool could not click at $1,$2"
+}
+
+# await WHAT CMD...: polls CMD until it succeeds, for up to a minute (a loaded machine may
+# be slow, but what is awaited comes); fails naming WHAT when it never does.
+await() {
+    local what=$1 i
+    shift
+    for i in $(seq 600); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "waited a minute in vain for $what"
+}
+
+# has_line FILE TEXT: FILE holds the line TEXT.
+has_line() {
+    grep -qxF -- "$2" "$1" 2>/dev/null
+}
+
+# has_lines FILE TEXT N: FILE holds the line TEXT N times.
+has_lines() {
+    [ "$(grep -cxF -- "$2" "$1" 2>/dev/null)" -eq "$3" ]
+}
+
+# line_count_is FILE N: FILE has exactly N lines (a missing file has none).
+line_count_is() {
+    [ "$(cat "$1" 2>/dev/null | wc -l)" -eq "$2" ]
+}
+
+# shows_lcd SCREEN.pbm PARTS WANT: the window's picture matches the headless SCREEN in
+# PARTS (still or fixed, see lcd_compare.py), and the comparison's report holds WANT.
+shows_lcd() {
+    window_shot "$WORK/shown.ppm" &&
+        python3 "$SRC/tests/lcd_compare.py" "$WORK/shown.ppm" "$1" "$2" >"$WORK/compare.txt" &&
+        grep -qF -- "$3" "$WORK/compare.txt"
 }
 
 # window_shot FILE.ppm: the window's picture, through ImageMagick.

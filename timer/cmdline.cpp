@@ -61,7 +61,8 @@ const OptionRow OptionTable[] = {
     {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
     {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
     {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
-    {"--record", "FILE", "write every key and its time to FILE as a script", TakeRecord},
+    {"--record", "FILE", "write every key and click and its time to FILE as a script",
+     TakeRecord},
     {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
      TakeExport},
     {"--help", nullptr, "show this help and end", TakeHelp},
@@ -102,7 +103,10 @@ void TakeHelp(const char*) {
         "\n"
         "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
-        "split first).\n"
+        "split first). A click on a box of the key bar is its key.\n"
+        "\n"
+        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
+        "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
         "\n"
         "Exit status: 0 done; 1 no screen could be opened, or an export failed; 2 a usage\n"
         "or script error; 3 laps that could not be saved (printed on standard error);\n"

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     if (HostOptions.record) {
         RecordBegin();
         pKitKeyRead = RecordKey;
+        pKitClickRead = RecordClick;
     }
 
     for (;;) {

@@ -1,4 +1,5 @@
-// --record: writes the keys as they are read, with the time between them, as a script.
+// --record: writes the keys and clicks as they are read, with the time between them, as a
+// script.
 #include "timer/record.h"
 
 #include <cerrno>
@@ -70,6 +71,16 @@ void CheckRecord() {
     RecordFile = nullptr;
 }
 
+// The time since the last key or click, so that the next lands in the hundredth it came.
+void WriteWait() {
+    long long h = HundSinceStart();
+    if (h > LastHund) {
+        long long d = h - LastHund;
+        std::fprintf(RecordFile, "wait %lld.%02lld\n", d / 100, d % 100);
+        LastHund = h;
+    }
+}
+
 }  // namespace
 
 void RecordCreate(const char* file) {
@@ -115,12 +126,7 @@ void RecordOpen(const char* file) {
 
 void RecordKey(unsigned short word) {
     if (!RecordFile) return;
-    long long h = HundSinceStart();
-    if (h > LastHund) {
-        long long d = h - LastHund;
-        std::fprintf(RecordFile, "wait %lld.%02lld\n", d / 100, d % 100);
-        LastHund = h;
-    }
+    WriteWait();
     std::fprintf(RecordFile, "key %s\n", KeyNameOfWord(word).c_str());
     CheckRecord();
 }
@@ -139,4 +145,11 @@ bool RecordClose() {
     NoteOutputFailed();
     RecordWhy.clear();
     return false;
+}
+
+void RecordClick(int x, int y) {
+    if (!RecordFile) return;
+    WriteWait();
+    std::fprintf(RecordFile, "click %d %d\n", x, y);
+    CheckRecord();
 }

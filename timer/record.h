@@ -1,4 +1,5 @@
-// --record: every key read, and the time before it, written as a replayable script.
+// --record: every key and click read, and the time before it, written as a replayable
+// script.
 #pragma once
 
 // Opens FILE, making it if need be, but leaves what it holds; exits with code 2 when it
@@ -14,3 +15,5 @@ void RecordKey(unsigned short word);
 // Ends the record. A write that failed at any time is reported here, after the screen has
 // gone ("tikko: cannot write FILE: REASON"), and noted for the exit status; false then.
 bool RecordClose();
+// Called for every click the kit takes (LCD pixel), whether or not it gives a key.
+void RecordClick(int x, int y);

@@ -1,4 +1,4 @@
-// The headless front end: no display; keys and time come from the loaded script, the
+// The headless front end: no display; keys, clicks and time come from the loaded script, the
 // speaker is a line on standard output.
 #include <cstdio>
 #include <string>
@@ -70,6 +70,9 @@ struct ScriptFrontend : Frontend {
                 // Back to the loop at once, so that it handles the key before the next
                 // command looks at the screen.
                 KeyPush(c.key);
+                return;
+            case ScriptCommand::CLICK:
+                KeyPushClick(c.x, c.y);
                 return;
             case ScriptCommand::WAIT:
                 if (c.hundredths == 0) break;

@@ -1,4 +1,4 @@
-// The script language of the headless front end: clock, wait, key and snap.
+// The script language of the headless front end: clock, wait, key, click and snap.
 #include "frontends/script/script.h"
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 
 #include "frontends/script/snapshot.h"
 #include "machine/keynames.h"
+#include "machine/screen.h"
 
 namespace {
 
@@ -130,6 +131,13 @@ long long ParseSeconds(const std::string& s) {
     return hund;
 }
 
+// A whole number from 0 to below `limit`, in decimal digits only; -1 otherwise.
+int Coordinate(const std::string& s, int limit) {
+    if (s.empty() || s.size() > 4) return -1;
+    int v = Digits(s, 0, s.size());
+    return v < limit ? v : -1;
+}
+
 // Parses one command; false with `why` set when the line is wrong.
 // `seen` is what came before: 0 nothing, 1 a clock line, 2 another command.
 bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* out,
@@ -138,6 +146,7 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
     size_t want;
     if (cmd == "clock") want = 3;
     else if (cmd == "wait" || cmd == "key" || cmd == "snap") want = 2;
+    else if (cmd == "click") want = 3;
     else {
         *why = "unknown command " + Quoted(cmd);
         return false;
@@ -146,6 +155,7 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
         *why = cmd == "clock" ? "clock needs a date and a time, YYYY-MM-DD HH:MM:SS.hh"
              : cmd == "wait"  ? "wait needs a number of seconds"
              : cmd == "key"   ? "key needs a key name (the # key is Hash)"
+             : cmd == "click" ? "click needs X and Y, a pixel of the 640 x 200 screen"
                               : "snap needs a file name";
         return false;
     }
@@ -186,9 +196,18 @@ bool ParseLine(const std::vector<std::string>& w, int line, int* seen, Script* o
             return false;
         }
         c.kind = ScriptCommand::KEY;
+    } else if (cmd == "click") {
+        c.x = Coordinate(w[1], ScreenWidth);
+        c.y = Coordinate(w[2], ScreenHeight);
+        if (c.x < 0 || c.y < 0) {
+            *why = "bad click " + w[1] + " " + w[2] + ", want X 0 to " +
+                   std::to_string(ScreenWidth - 1) + " and Y 0 to " +
+                   std::to_string(ScreenHeight - 1);
+            return false;
+        }
+        c.kind = ScriptCommand::CLICK;
     } else {
-        // A NUL would cut the name short of its ending.
-        if (w[1].find('\0') != std::string::npos || !SnapFormatKnown(w[1].c_str())) {
+        if (!SnapFormatKnown(w[1].c_str())) {
             *why = "snap file " + Quoted(w[1]) + " must end in .png or .pbm";
             return false;
         }

@@ -1,13 +1,14 @@
-// Scripts for the headless front end: keys and clock from a file.
+// Scripts for the headless front end: keys, clicks and clock from a file.
 #pragma once
 #include <ctime>
 #include <string>
 #include <vector>
 
 struct ScriptCommand {
-    enum Kind { WAIT, KEY, SNAP } kind;
+    enum Kind { WAIT, KEY, SNAP, CLICK } kind;
     long long hundredths;      // WAIT: how long
     unsigned short key;        // KEY: the key word
+    int x, y;                  // CLICK: the LCD pixel
     std::string path;          // SNAP: where
     int line;                  // line number in the file, for messages
 };

@@ -77,6 +77,53 @@ void WriteOut() {
     Out.clear();
 }
 
+// The mouse: presses and releases reported in the SGR encoding (in cells, or in pixels
+// where a view draws pixels and the terminal says it can); no motion, so that the terminal
+// keeps Shift with the mouse for its own selection. Off again on every way out.
+constexpr const char MouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr const char MouseOff[] = "\x1b[?1016l\x1b[?1006l\x1b[?1000l";
+constexpr const char PixelMouseOn[] = "\x1b[?1016h\x1b[?1016$p";   // with the query
+bool PixelMouseAsked = false;
+
+void MouseModesOn() {
+    Out += MouseOn;
+    PixelMouseAsked = false;
+    WriteOut();
+}
+
+void MouseModesOff() {
+    Out += MouseOff;
+    WriteOut();
+}
+
+// Pixels only for a view that can tell which LCD pixel a pixel of the text area shows:
+// the middle of the text area is on the LCD in every view that draws pixels.
+void MouseFollowView() {
+    int x, y;
+    const bool pixels = View && Size.pxWidth > 0 &&
+                        View->PixelToLcd(Size.pxWidth / 2, Size.pxHeight / 2, &x, &y);
+    if (pixels && !PixelMouseAsked) {
+        Out += PixelMouseOn;
+        PixelMouseAsked = true;
+    } else if (!pixels && PixelMouseAsked) {
+        Out += "\x1b[?1016l";
+        PixelMouseAsked = false;
+        Decoder.pixelMouse = -1;
+    }
+    WriteOut();
+}
+
+// A press the decoder took from the input, as a click on the LCD pixel it lies on.
+void PushMouse() {
+    TermMouse m;
+    if (!TermKeyTakeMouse(&Decoder, &m) || !View) return;
+    int x, y;
+    const bool on = PixelMouseAsked && Decoder.pixelMouse == 1
+                        ? View->PixelToLcd(m.x - 1, m.y - 1, &x, &y)
+                        : View->CellToLcd(m.x - 1, m.y - 1, &x, &y);
+    if (on) KeyPushClick(x, y);
+}
+
 // For a crash: the terminal's modes from before, and what puts its screen back, ready so
 // that the handler only has to write them.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -95,7 +142,7 @@ void OnCrash(int sig) {
 }
 
 void CatchCrashes() {
-    std::string restore;
+    std::string restore = MouseOff;
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) AppendCap(restore, tigetstr(cap));
     RestoreLen = std::min(restore.size(), sizeof RestoreText);
     std::memcpy(RestoreText, restore.data(), RestoreLen);
@@ -193,6 +240,7 @@ void DrawFrame() {
         clear();
         if (View) View->Begin(Size);
         else DrawSizeMessage();
+        MouseFollowView();
         refresh();
     }
     if (View) {
@@ -229,6 +277,7 @@ void Drain(int fd) {
 bool PushKeys(const std::vector<unsigned short>& keys) {
     for (unsigned short k : keys) {
         if (k == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
+        else if (k == TERMKEY_MOUSE) PushMouse();
         else KeyPush(k);
     }
     if (!keys.empty()) KeyCame = true;
@@ -251,6 +300,7 @@ void CloseTerminal() {
     if (View) View->End(Out);
     View = nullptr;
     WriteOut();
+    MouseModesOff();
     attrset(A_NORMAL);
     endwin();
     delscreen(Term);
@@ -317,6 +367,7 @@ struct TerminalFrontend : Frontend {
         leaveok(stdscr, TRUE);
         TermOutSetUp();
         CatchCrashes();
+        MouseModesOn();
 
         Decoder = TermKeyDecoder{};
         NeedFull = true;

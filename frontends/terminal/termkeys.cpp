@@ -4,7 +4,7 @@
 
 namespace {
 
-enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F };
+enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F, CSI_DOLLAR, MOUSE_X10 };
 
 // Splits "a;b" into at most two numbers, missing ones as 1 (the terminals' default).
 // False for anything else: private markers, a third field, digits out of range.
@@ -88,6 +88,54 @@ void Emit(std::vector<unsigned short>* keys, unsigned short k) {
     if (k) keys->push_back(k);
 }
 
+// Mouse reports: a button code (0 left, 1 middle, 2 right, 3 release in the old encoding;
+// 4 Shift, 8 Alt, 16 Ctrl, 32 motion, 64 and up the wheel and more buttons) and where.
+// Only a plain press of the left button counts; everything else is dropped, also with
+// Shift, which terminals keep for their own selection.
+void Press(TermKeyDecoder* d, int button, int x, int y, std::vector<unsigned short>* keys) {
+    if (button != 0 || x < 1 || y < 1) return;
+    if (d->npresses == (int)(sizeof d->presses / sizeof d->presses[0])) return;
+    d->presses[d->npresses++] = TermMouse{x, y};
+    keys->push_back(TERMKEY_MOUSE);
+}
+
+// Up to `n` numbers of at most five digits separated by ';' from `p`; false for anything
+// else, an empty field included.
+bool Numbers(const char* p, int len, int* v, int n) {
+    int field = 0, digits = 0;
+    v[0] = 0;
+    for (int i = 0; i < len; i++) {
+        if (p[i] == ';') {
+            if (digits == 0 || ++field == n) return false;
+            v[field] = 0;
+            digits = 0;
+        } else if (p[i] >= '0' && p[i] <= '9' && digits < 5) {
+            v[field] = v[field] * 10 + (p[i] - '0');
+            digits++;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && field == n - 1;
+}
+
+// ESC [ < b ; x ; y M (a press) or m (a release): the SGR encoding.
+void SgrMouse(TermKeyDecoder* d, unsigned char final, std::vector<unsigned short>* keys) {
+    int v[3];
+    if (d->garbled || final != 'M' || !Numbers(d->params + 1, d->plen - 1, v, 3)) return;
+    Press(d, v[0], v[1], v[2], keys);
+}
+
+// ESC [ ? mode ; value $ y: the answer to a query of a mode. Only the one that reports
+// the mouse in pixels is asked for.
+void ModeReport(TermKeyDecoder* d) {
+    int v[2];
+    if (d->garbled || d->plen < 1 || d->params[0] != '?' ||
+        !Numbers(d->params + 1, d->plen - 1, v, 2) || v[0] != 1016)
+        return;
+    d->pixelMouse = v[1] == 1 || v[1] == 3 ? 1 : 0;
+}
+
 void StartSequence(TermKeyDecoder* d, int state) {
     d->state = state;
     d->plen = 0;
@@ -149,9 +197,18 @@ void TermKeyFeed(TermKeyDecoder* d, const unsigned char* bytes, size_t n,
                 else d->garbled = true;
             } else if (d->state == CSI && b == '[' && d->plen == 0 && !d->garbled) {
                 d->state = CONSOLE_F;
+            } else if (d->state == CSI && b == 'M' && d->plen == 0 && !d->garbled) {
+                d->state = MOUSE_X10;
+                d->x10len = 0;
+            } else if (d->state == CSI && b >= 0x40 && b <= 0x7E && d->plen > 0 &&
+                       d->params[0] == '<') {
+                SgrMouse(d, b, keys);
+                d->state = GROUND;
             } else if (b >= 0x40 && b <= 0x7E) {
                 Emit(keys, d->state == CSI ? CsiKey(d, b) : Ss3Key(d, b));
                 d->state = GROUND;
+            } else if (b == '$' && d->state == CSI && d->plen > 0 && d->params[0] == '?') {
+                d->state = CSI_DOLLAR;
             } else if (b == '$' && d->state == CSI) {
                 // rxvt ends Shift-modified keys with '$'.
                 d->state = GROUND;
@@ -161,6 +218,24 @@ void TermKeyFeed(TermKeyDecoder* d, const unsigned char* bytes, size_t n,
                 // Not part of any sequence: the sequence is dropped, the byte stands alone.
                 d->state = GROUND;
                 Ground(d, b, keys);
+            }
+            break;
+        case CSI_DOLLAR:
+            if (b == 'y') {
+                ModeReport(d);
+                d->state = GROUND;
+            } else {
+                d->state = GROUND;
+                Ground(d, b, keys);
+            }
+            break;
+        case MOUSE_X10:
+            // Three bytes, each 32 above its value: the button, then the 1-based column
+            // and row. Any byte may come, so none ends the report early.
+            d->x10[d->x10len++] = b;
+            if (d->x10len == 3) {
+                d->state = GROUND;
+                Press(d, d->x10[0] - 32, d->x10[1] - 32, d->x10[2] - 32, keys);
             }
             break;
         case CONSOLE_F:
@@ -173,6 +248,14 @@ void TermKeyFeed(TermKeyDecoder* d, const unsigned char* bytes, size_t n,
             break;
         }
     }
+}
+
+bool TermKeyTakeMouse(TermKeyDecoder* d, TermMouse* m) {
+    if (d->npresses == 0) return false;
+    *m = d->presses[0];
+    for (int i = 1; i < d->npresses; i++) d->presses[i - 1] = d->presses[i];
+    d->npresses--;
+    return true;
 }
 
 void TermKeyQuiet(TermKeyDecoder* d, std::vector<unsigned short>* keys) {

@@ -51,12 +51,26 @@ SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
 SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
 SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int min_w, int min_h),
             (window, min_w, min_h))
+SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+SDL_FORWARD(const char*, SDL_GetCurrentVideoDriver, (void), ())
+
+SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
+SDL_FORWARD(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
+SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects,
+            (SDL_Window * window, const SDL_Rect* rects, int numrects),
+            (window, rects, numrects))
+SDL_FORWARD(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),
+            (format, r, g, b))
+SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color),
+            (dst, rect, color))
+SDL_FORWARD(int, SDL_LockSurface, (SDL_Surface * surface), (surface))
+SDL_FORWARD(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
+SDL_FORWARD(SDL_bool, SDL_IntersectRect, (const SDL_Rect* A, const SDL_Rect* B, SDL_Rect* result),
+            (A, B, result))
 
 SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
             (window, index, flags))
 SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
-SDL_FORWARD(int, SDL_GetRendererInfo, (SDL_Renderer * renderer, SDL_RendererInfo* info),
-            (renderer, info))
 SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
             (renderer, w, h))
 SDL_FORWARD(int, SDL_SetRenderDrawColor,
@@ -68,7 +82,6 @@ SDL_FORWARD(int, SDL_RenderCopy,
              const SDL_Rect* dstrect),
             (renderer, texture, srcrect, dstrect))
 SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
-SDL_FORWARD(void*, SDL_GL_GetProcAddress, (const char* proc), (proc))
 
 SDL_FORWARD(SDL_Texture*, SDL_CreateTexture,
             (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
