@@ -21,7 +21,9 @@ Frontend* CurrentFrontend();
 
 // The front ends the program's wiring can choose from. Each is defined in its own folder
 // under frontends/; only the wiring beside main() calls these.
-Frontend* MakeTerminalFrontend();
+// `graphics` is the user's choice of how the terminal shows the screen: "auto" (or null),
+// "kitty", "sixel", "braille" or "text".
+Frontend* MakeTerminalFrontend(const char* graphics = nullptr);
 Frontend* MakeWindowFrontend();   // null when built without window support
 Frontend* MakeScriptFrontend();   // runs the script loaded by ScriptLoad
 // Loads the script FILE (exits with code 2 when it is wrong), starts the virtual clock at

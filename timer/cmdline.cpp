@@ -13,14 +13,18 @@
 Options HostOptions;
 
 static const char Usage[] =
-    "usage: tikko [--tty | --window | --script FILE] [--record FILE] [--help] [--version]\n"
-    "             [--export csv|json] [--] [LAPFILE]\n"
+    "usage: tikko [--tty | --window | --script FILE] [--graphics MODE] [--record FILE]\n"
+    "             [--export csv|json] [--help] [--version] [--] [LAPFILE]\n"
     "\n"
     "A stopwatch and lap timer on an emulated palmtop screen.\n"
     "\n"
     "  --tty          show the screen in this terminal (the default)\n"
     "  --window       show the screen in a desktop window\n"
     "  --script FILE  run headless: keys and clock come from FILE (- for standard input)\n"
+    "  --graphics MODE\n"
+    "                 how the terminal shows the screen: auto (the default: pixels where\n"
+    "                 the terminal draws them, else braille), kitty, sixel, braille or\n"
+    "                 text; the environment variable TIKKO_GRAPHICS=MODE does the same\n"
     "  --record FILE  write every key and its time to FILE as a script\n"
     "  --export FMT   write the laps of LAPFILE to standard output as csv or json\n"
     "  --help         show this help\n"
@@ -38,6 +42,13 @@ void PrintUsage(bool toStderr) {
     std::fprintf(stderr, "tikko: %s%s%s\n", what, arg ? " " : "", arg ? arg : "");
     PrintUsage(true);
     std::exit(2);
+}
+
+static bool IsGraphicsMode(const char* mode) {
+    static const char* const modes[] = {"auto", "kitty", "sixel", "braille", "text"};
+    for (const char* m : modes)
+        if (!std::strcmp(mode, m)) return true;
+    return false;
 }
 
 static void SetFrontendKind(FrontendKind kind, const char* opt) {
@@ -74,6 +85,9 @@ void HostArgs(int* argc, char*** argv) {
         } else if (!std::strcmp(a, "--script")) {
             SetFrontendKind(FE_SCRIPT, a);
             HostOptions.script = needArg(a);
+        } else if (!std::strcmp(a, "--graphics")) {
+            const char* m = HostOptions.graphics = needArg(a);
+            if (!IsGraphicsMode(m)) UsageError("unknown graphics mode", m);
         } else if (!std::strcmp(a, "--record")) {
             HostOptions.record = needArg(a);
         } else if (!std::strcmp(a, "--export")) {
@@ -109,8 +123,20 @@ void HostArgs(int* argc, char*** argv) {
         }
         break;
     default:
+        // The option wins over the environment.
+        if (!HostOptions.graphics) {
+            const char* env = std::getenv("TIKKO_GRAPHICS");
+            if (env && *env) {
+                if (!IsGraphicsMode(env)) {
+                    std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
+                                         "(auto, kitty, sixel, braille or text)\n", env);
+                    std::exit(2);
+                }
+                HostOptions.graphics = env;
+            }
+        }
         ClockStartReal();
-        fe = MakeTerminalFrontend();
+        fe = MakeTerminalFrontend(HostOptions.graphics);
         break;
     }
     SetFrontend(fe);

@@ -8,6 +8,9 @@ struct Options {
     const char* script = nullptr;
     const char* record = nullptr;
     const char* exportFormat = nullptr;
+    // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
+    // neither --graphics nor TIKKO_GRAPHICS says.
+    const char* graphics = nullptr;
 };
 
 extern Options HostOptions;
