@@ -104,6 +104,22 @@ inline bool DecodePng(const std::string& png, Pixels* out, std::string* why) {
     return true;
 }
 
+// RGB bytes, `w` x `h`, in the zlib format.
+inline bool DecodeRgbZ(const std::string& z, int w, int h, Pixels* out, std::string* why) {
+    if (w <= 0 || h <= 0) return *why = "RGB without its size", false;
+    std::string raw((size_t)w * h * 3 + 1, '\0');
+    uLongf len = raw.size();
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &len,
+                   reinterpret_cast<const Bytef*>(z.data()), z.size()) != Z_OK ||
+        len != (uLongf)w * h * 3)
+        return *why = "RGB does not inflate to its size", false;
+    *out = Pixels(w, h);
+    for (int i = 0; i < w * h; i++)
+        out->px[(size_t)i] = (unsigned char)raw[3 * i] << 16 |
+                             (unsigned char)raw[3 * i + 1] << 8 | (unsigned char)raw[3 * i + 2];
+    return true;
+}
+
 inline std::string Base64Decode(const std::string& s, bool* ok) {
     std::string out;
     unsigned v = 0;
@@ -349,13 +365,20 @@ struct PixelTerminal {
             images.erase(k["i"]);
             return;
         }
-        if (k["f"] != "100") return Fail("a picture that is not PNG");
         bool ok;
-        const std::string png = Base64Decode(data, &ok);
+        const std::string bytes = Base64Decode(data, &ok);
         if (!ok) return Fail("bad base64");
         Pixels pic;
         std::string why;
-        if (!DecodePng(png, &pic, &why)) return Fail(why);
+        if (k["f"] == "100") {
+            if (!DecodePng(bytes, &pic, &why)) return Fail(why);
+        } else if (k["f"] == "24" && k["o"] == "z") {
+            if (!DecodeRgbZ(bytes, std::atoi(k["s"].c_str()), std::atoi(k["v"].c_str()), &pic,
+                            &why))
+                return Fail(why);
+        } else {
+            return Fail("a picture neither PNG nor RGB through zlib");
+        }
         if (a == "T") {
             if (k["C"] != "1") Fail("a placement that moves the cursor");
             KittyImage& img = images[k["i"]];

@@ -323,7 +323,8 @@ TEST(LcdRects, JoinWhenItPays) {
 }
 
 // The encoders alone, at odd rectangles and scales: a sixel image paints exactly the
-// rectangle's changed pixels past its padding; a PNG holds exactly the rectangle.
+// rectangle's changed pixels past its padding; a PNG and the RGB hold exactly the
+// rectangle.
 TEST(PixelEncoders, OddRectanglesComeBackExact) {
     std::mt19937 rng(3);
     const Screen& real = RealScreens()[3];
@@ -361,18 +362,26 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
                     ASSERT_EQ(term.screen.at(x, y), want) << "sixel pixel " << x << "," << y;
                 }
         }
-        std::string png, why;
-        KittyPng(png, now.data(), r, scale, kc);
-        Pixels pic;
-        ASSERT_TRUE(DecodePng(png, &pic, &why)) << why;
-        ASSERT_EQ(pic.width, r.w * scale);
-        ASSERT_EQ(pic.height, r.h * scale);
-        for (int y = 0; y < pic.height; y++)
-            for (int x = 0; x < pic.width; x++) {
-                const int lx = r.x + x / scale, ly = r.y + y / scale;
-                const bool ink = now[ly * ScreenStride + lx / 8] & (0x80 >> (lx % 8));
-                ASSERT_EQ(pic.at(x, y), ink ? 0x1C241C : 0x9EAD8E) << "PNG pixel " << x << "," << y;
+        for (bool rgb : {false, true}) {
+            std::string data, why;
+            Pixels pic;
+            if (rgb) {
+                KittyRgbZ(data, now.data(), r, scale, kc);
+                ASSERT_TRUE(DecodeRgbZ(data, r.w * scale, r.h * scale, &pic, &why)) << why;
+            } else {
+                KittyPng(data, now.data(), r, scale, kc);
+                ASSERT_TRUE(DecodePng(data, &pic, &why)) << why;
             }
+            ASSERT_EQ(pic.width, r.w * scale);
+            ASSERT_EQ(pic.height, r.h * scale);
+            for (int y = 0; y < pic.height; y++)
+                for (int x = 0; x < pic.width; x++) {
+                    const int lx = r.x + x / scale, ly = r.y + y / scale;
+                    const bool ink = now[ly * ScreenStride + lx / 8] & (0x80 >> (lx % 8));
+                    ASSERT_EQ(pic.at(x, y), ink ? 0x1C241C : 0x9EAD8E)
+                        << (rgb ? "RGB" : "PNG") << " pixel " << x << "," << y;
+                }
+        }
     }
 }
 

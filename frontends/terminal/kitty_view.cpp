@@ -12,12 +12,12 @@
 namespace {
 
 // Ours alone on the alternate screen; any number will do.
-constexpr const char* ImageId = "5523787";
+constexpr const char* ImageId = "1749";
 
 struct KittyTermView : PixelTermView {
     KittyColours colours;
     bool resend = false;   // the terminal refused an edit: whole pictures from now on
-    std::string png;
+    std::string data;   // the picture of one command
 
     const char* Name() const override { return "kitty"; }
 
@@ -27,8 +27,8 @@ struct KittyTermView : PixelTermView {
     }
 
     void DrawAll(std::string& out) override {
-        png.clear();
-        KittyPng(png, ScreenMem, {0, 0, ScreenWidth, ScreenHeight}, place.scale, colours);
+        data.clear();
+        KittyPng(data, ScreenMem, {0, 0, ScreenWidth, ScreenHeight}, place.scale, colours);
         int dx, dy;
         MoveToPixel(out, place.originX, place.originY, &dx, &dy);
         // C=1: the cursor stays; q=1: only errors are answered, and the input path
@@ -36,7 +36,7 @@ struct KittyTermView : PixelTermView {
         KittyCommand(out,
                      std::string("a=T,f=100,i=") + ImageId + ",p=1,C=1,X=" +
                          std::to_string(dx) + ",Y=" + std::to_string(dy),
-                     1, false, png);
+                     1, false, data);
     }
 
     void DrawChanges(std::string& out, const std::vector<LcdRect>& changed) override {
@@ -46,20 +46,23 @@ struct KittyTermView : PixelTermView {
         }
         const int s = place.scale;
         for (const LcdRect& r : changed) {
-            png.clear();
-            KittyPng(png, ScreenMem, r, s, colours);
+            data.clear();
+            const bool rgb = KittyRgbZSmaller((long)r.w * r.h * s * s);
+            if (rgb) KittyRgbZ(data, ScreenMem, r, s, colours);
+            else KittyPng(data, ScreenMem, r, s, colours);
             // X=1: the rectangle replaces what was there.
             KittyCommand(out,
-                         std::string("a=f,i=") + ImageId + ",r=1,X=1,f=100,x=" +
-                             std::to_string(r.x * s) + ",y=" + std::to_string(r.y * s) +
-                             ",s=" + std::to_string(r.w * s) + ",v=" + std::to_string(r.h * s),
-                         1, true, png);
+                         std::string("a=f,i=") + ImageId + ",r=1,X=1," +
+                             (rgb ? "f=24,o=z" : "f=100") + ",x=" + std::to_string(r.x * s) +
+                             ",y=" + std::to_string(r.y * s) + ",s=" + std::to_string(r.w * s) +
+                             ",v=" + std::to_string(r.h * s),
+                         1, true, data);
         }
     }
 
-    // The command's keys and a PNG's own chunks are about 150 characters, which would
-    // carry some 900 pixels of a picture.
-    long RectOverhead() const override { return 900; }
+    // A command's keys and zlib's own bytes are about 80 characters, which would carry
+    // some 600 pixels of the picture.
+    long RectOverhead() const override { return 600; }
 
     void End(std::string& out) override {
         out += std::string("\x1b_Ga=d,d=I,i=") + ImageId + ",q=2\x1b\\";
