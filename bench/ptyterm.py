@@ -318,19 +318,19 @@ class PixelScreen(Screen):
         self.images = {}            # id -> [pixels rows, placed at (x, y) or None]
         self.pending = None         # kitty command parts: (keys, data)
         self.errors = []
-        self.dirty = set()          # terminal pixels changed, as (x0, y0, x1, y1) boxes
+        self.dirty = []             # terminal pixels changed, as (x0, y0, x1, y1) boxes
 
     def resize(self, rows, cols, cell_w=None, cell_h=None):
         Screen.resize(self, rows, cols)
         self.cell_w = cell_w or self.cell_w
         self.cell_h = cell_h or self.cell_h
         self.px = [[-1] * (cols * self.cell_w) for _ in range(rows * self.cell_h)]
-        self.dirty.add((0, 0, cols * self.cell_w, rows * self.cell_h))
+        self.dirty.append((0, 0, cols * self.cell_w, rows * self.cell_h))
 
     def csi(self, private, params, final):
         if not private and final == "J" and params in ("2", "3"):
             self.px = [[-1] * len(r) for r in self.px]
-            self.dirty.add((0, 0, len(self.px[0]), len(self.px)))
+            self.dirty.append((0, 0, len(self.px[0]), len(self.px)))
         Screen.csi(self, private, params, final)
 
     def composite(self):
@@ -365,7 +365,6 @@ class PixelScreen(Screen):
         x0, y0 = self.x * self.cell_w, self.y * self.cell_h
         regs, colour, x, y, i = {}, None, 0, 0, 0
         num = re.compile(r"\d*")
-        box = [None, None, None, None]
 
         def paint(c, n):
             nonlocal x
@@ -378,12 +377,12 @@ class PixelScreen(Screen):
                 for b in range(6):
                     if bits >> b & 1:
                         row = self.px[y0 + y + b]
-                        for k in range(n):
-                            row[x0 + x + k] = colour
-                box[0] = x0 + x if box[0] is None else min(box[0], x0 + x)
-                box[1] = y0 + y if box[1] is None else min(box[1], y0 + y)
-                box[2] = max(box[2] or 0, x0 + x + n)
-                box[3] = max(box[3] or 0, y0 + y + 6)
+                        seg = row[x0 + x:x0 + x + n]
+                        if len(seg) != n:
+                            raise ValueError("painted outside the screen")
+                        if any(v != colour for v in seg):
+                            self.dirty.append((x0 + x, y0 + y + b, x0 + x + n, y0 + y + b + 1))
+                            row[x0 + x:x0 + x + n] = [colour] * n
             x += n
 
         while i < len(data):
@@ -416,8 +415,6 @@ class PixelScreen(Screen):
                 x, y = 0, y + 6
             else:
                 paint(c, 1)
-        if box[0] is not None:
-            self.dirty.add(tuple(box))
 
     def kitty(self, body):
         keytext, _, payload = body.partition(";")
@@ -436,7 +433,7 @@ class PixelScreen(Screen):
         if a == "d":
             if iid in self.images and self.images[iid][1] is not None:
                 pic, (x, y) = self.images[iid]
-                self.dirty.add((x, y, x + len(pic[0]), y + len(pic)))
+                self.dirty.append((x, y, x + len(pic[0]), y + len(pic)))
             self.images.pop(iid, None)
             return
         if a == "q":
@@ -457,21 +454,26 @@ class PixelScreen(Screen):
             at = (self.x * self.cell_w + int(first.get("X", 0)),
                   self.y * self.cell_h + int(first.get("Y", 0)))
             self.images[iid] = [pic, at]
-            self.dirty.add((at[0], at[1], at[0] + w, at[1] + h))
+            self.dirty.append((at[0], at[1], at[0] + w, at[1] + h))
         elif a == "f":
             base, at = self.images[iid]
             x0, y0 = int(first.get("x", 0)), int(first.get("y", 0))
             for y in range(h):
-                base[y0 + y][x0:x0 + w] = pic[y]
-            if at is not None:
-                self.dirty.add((at[0] + x0, at[1] + y0, at[0] + x0 + w, at[1] + y0 + h))
+                line = base[y0 + y]
+                if len(line[x0:x0 + w]) != w:
+                    raise ValueError("an edit outside the image")
+                changed = [x for x in range(w) if line[x0 + x] != pic[y][x]]
+                if changed and at is not None:
+                    self.dirty.append((at[0] + x0 + changed[0], at[1] + y0 + y,
+                                       at[0] + x0 + changed[-1] + 1, at[1] + y0 + y + 1))
+                line[x0:x0 + w] = pic[y]
         else:
             raise ValueError("kitty action %s" % a)
 
     def pixels_changed(self):
         """The boxes (x0, y0, x1, y1, end excluded) of terminal pixels painted since the
         last call."""
-        boxes, self.dirty = self.dirty, set()
+        boxes, self.dirty = self.dirty, []
         return boxes
 
 

@@ -10,7 +10,9 @@ struct Frontend {
     // Shows the screen memory if it changed since it was last shown.
     virtual void Present() = 0;
     // Sleeps until the clock reaches `until_us` (ClockElapsedUs) or input arrives;
-    // input becomes key words in the keyboard buffer.
+    // input becomes key words in the keyboard buffer. A front end that shows frames at a
+    // limited rate may sleep on until it can show the next one: what the caller would
+    // draw before then could not be seen.
     virtual void Wait(long long until_us) = 0;
     virtual void Sound(unsigned hz) = 0;
     virtual void NoSound() = 0;

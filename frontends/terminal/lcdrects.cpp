@@ -1,6 +1,7 @@
 #include "frontends/terminal/lcdrects.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "machine/screen.h"
 
@@ -23,6 +24,8 @@ Piece PixelSpan(const unsigned char* a, const unsigned char* b, int b0, int b1) 
 
 void RowPieces(const unsigned char* a, const unsigned char* b, std::vector<Piece>* pieces) {
     pieces->clear();
+    // Most rows did not change: one comparison of the whole row says so.
+    if (!std::memcmp(a, b, ScreenStride)) return;
     int xb = 0;
     while (xb < ScreenStride) {
         if (a[xb] == b[xb]) {
@@ -86,9 +89,9 @@ LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown) {
     for (int y = 0; y < ScreenHeight; y++) {
         const unsigned char* a = now + y * ScreenStride;
         const unsigned char* b = shown + y * ScreenStride;
+        if (!std::memcmp(a, b, ScreenStride)) continue;
         int b0 = 0, b1 = ScreenStride - 1;
-        while (b0 < ScreenStride && a[b0] == b[b0]) b0++;
-        if (b0 == ScreenStride) continue;
+        while (a[b0] == b[b0]) b0++;
         while (a[b1] == b[b1]) b1--;
         const Piece p = PixelSpan(a, b, b0, b1);
         const LcdRect row = {p.x0, y, p.x1 - p.x0 + 1, 1};
