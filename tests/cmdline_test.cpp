@@ -21,6 +21,10 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
         {"--script", 2, "", "tikko: missing argument for --script"},
         {"--record", 2, "", "tikko: missing argument for --record"},
         {"--tty --script x", 2, "", "tikko: only one of --tty, --window and --script may be given: --script"},
+        {"--graphics", 2, "", "tikko: missing argument for --graphics"},
+        {"--graphics pixels", 2, "", "tikko: unknown graphics mode pixels"},
+        // A known mode, and still no terminal.
+        {"--graphics sixel", 1, "", "Fatal error: Program is for palmtop only."},
         // No terminal and no other front end: the kit finds no graphics.
         {"", 1, "", "Fatal error: Program is for palmtop only."},
         {"--tty", 1, "", "Fatal error: Program is for palmtop only."},
@@ -34,6 +38,22 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
             EXPECT_NE(r.err.find("usage: tikko"), std::string::npos) << c.args;
         }
     }
+}
+
+// The environment's choice is checked as the option is; the option wins over it.
+TEST(CommandLine, GraphicsFromTheEnvironment) {
+    const std::string d = MakeTempDir();
+    TikkoRun r = RunTikkoArgs(d, "--tty", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(FirstLine(r.err), "tikko: unknown graphics mode pixels in TIKKO_GRAPHICS "
+                                "(auto, kitty, sixel, braille or text)");
+    r = RunTikkoArgs(d, "--tty --graphics braille", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(FirstLine(r.err), "Fatal error: Program is for palmtop only.");
+    // A script run has no terminal to show: the variable is not its business.
+    WriteFile(d + "/s.txt", "key F10\n");
+    r = RunTikkoArgs(d, "--script s.txt", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {
