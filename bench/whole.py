@@ -382,6 +382,23 @@ def start_xvfb(work):
     return None, None
 
 
+def find_program(exe, arg):
+    """The process running `exe` with `arg` among its arguments (kitty starts its
+    programs through a helper process of its own, so it need not be the terminal's child)."""
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            if os.readlink("/proc/%s/exe" % pid) != exe:
+                continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if any(a.decode(errors="replace").startswith(arg) for a in f.read().split(b"\0")):
+                    return int(pid)
+        except OSError:
+            continue
+    return None
+
+
 def run_emulator(tikko, name, seconds, work, display):
     """The emulator's CPU (and the watch's in it) while the watch runs; None when the
     emulator did not come up."""
@@ -411,9 +428,7 @@ def run_emulator(tikko, name, seconds, work, display):
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=env, timeout=10)
         subprocess.run(["xdotool", "key", "F3"], env=env, timeout=10)
         time.sleep(1.0)
-        kids = subprocess.run(["pgrep", "-P", str(term.pid)], capture_output=True,
-                              text=True).stdout.split()
-        watch = int(kids[0]) if kids else None
+        watch = find_program(tikko, d)
         t0, e0 = time.monotonic(), stat_ticks(term.pid, children=False)
         w0 = stat_ticks(watch, children=False) if watch else None
         time.sleep(seconds)
@@ -527,7 +542,7 @@ def main():
                                               history) for _ in range(n)]
 
         emulators = {}
-        tools = all(shutil.which(t) for t in ("Xvfb", "xdotool", "pgrep"))
+        tools = all(shutil.which(t) for t in ("Xvfb", "xdotool"))
         if not a.no_emulators and tools:
             xvfb, display = start_xvfb(work)
             try:
