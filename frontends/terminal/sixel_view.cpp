@@ -47,9 +47,10 @@ struct SixelTermView : PixelTermView {
         for (const LcdRect& r : changed) Image(out, shown, r);
     }
 
-    // A rectangle's own text is a cursor move, the image's head and its two colours,
-    // about 60 bytes; pixels that did not change cost next to nothing inside one.
-    long RectOverhead() const override { return 60L * 8 * 6; }
+    // A picture's own text is a cursor move, its head and its two colours, about 60
+    // bytes; inside one, unchanged pixels cost a run of blank sixels, a few bytes a band,
+    // so rectangles join even across a few thousand unchanged pixels.
+    long RectOverhead() const override { return 3000; }
 
     // Sixel pictures are pixels on the screen: clearing it takes them away.
     void End(std::string& out) override {
