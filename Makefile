@@ -18,7 +18,7 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Benchmarks, then the whole program in a pseudo-terminal (about seven minutes); not part
+# Benchmarks, then the whole program in a pseudo-terminal (about half an hour); not part
 # of `make test`, since their figures depend on the machine.
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do \
