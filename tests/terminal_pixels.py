@@ -138,8 +138,8 @@ class Run:
         return "\n".join("".join(r) for r in self.screen.cell)
 
     def finish(self, how, lines):
-        if how == "F10":
-            status = self.s.finish(F10)
+        if how in ("F10", "Ctrl-C"):
+            status = self.s.finish(F10 if how == "F10" else b"\x03")
         else:
             os.kill(self.s.pid, how)
             status = self.s.finish()
@@ -200,11 +200,22 @@ def main():
             r.settle(None, "start")
             r.expect_picture("start", want["start"], colours)
             r.expect_outside_blank("start")
+            # Synchronized output where the terminal reports it (kitty), not elsewhere.
+            synced = b"\x1b[?2026h" in b"".join(b for _, b in r.s.chunks)
+            if synced != (terminal == "kitty"):
+                fail("%s: synchronized output %s" % (terminal, "sent" if synced else "missing"))
             r.key(F7, "F7")
             r.expect_picture("history window", want["history"], colours)
             r.key(F7, "F7 again")
             r.expect_picture("history closed", want["closed"], colours)
             frames_against_fresh(r, colours, "running")
+            # Twice the cells of kitty's size: the LCD at scale 2, the same picture.
+            before = r.lcd()
+            r.resize(50, 160)
+            p = place(160, 50, *r.cell)
+            if p[2] != 2 or r.lcd() != before:
+                fail("%s: not the same picture at scale 2 (scale %d)" % (terminal, p[2]))
+            r.expect_outside_blank("scale 2")
             # Smaller cells (a zoomed-out font): 170 x 30 cells of 3 x 7 pixels hold no
             # LCD in pixels, so the braille comes at half size, the picture gone.
             r.resize(30, 170, (3, 7))
@@ -215,9 +226,9 @@ def main():
             if rows[-2:] != braille_rows(snaps["closed"], True)[-2:]:
                 fail("%s: no braille at half size after the resize" % terminal)
             r.resize(24, 80, r.fake.profile["cell"])
-            if r.lcd() is None or any(v is None for row in r.lcd() for v in row):
+            if r.lcd() != before:
                 fail("%s: the picture did not come back at 80 x 24" % terminal)
-            r.finish("F10", 2)
+            r.finish("F10" if terminal == "kitty" else "Ctrl-C", 2)
             print("%s: done" % terminal)
 
         # xterm in its default VT420 mode draws no sixel: at 80 x 24 only the size message.
@@ -242,7 +253,7 @@ def main():
         r.expect_picture("after late answers", want["start"], (INK, BACK))
         r.finish("F10", 0)
         keys = [l.split()[1] for l in open(os.path.join(r.dir, "rec.txt")) if l.startswith("key")]
-        if keys[:2] != ["F1", "F1"]:
+        if keys != ["F1", "F1", "F10"]:
             fail("late: the keys read were %s, not F1 F1 F10" % keys)
 
         # A terminal that refuses frame edits gets whole pictures, still exact.

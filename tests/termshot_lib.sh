@@ -49,9 +49,10 @@ EOF
 }
 
 # The command a terminal runs: tikko in $RUN with a record of its keys, then its exit
-# status in $RUN/exit, then a pause so that the window stays for the last screenshot.
+# status in $RUN/exit, the terminal's modes before and after, then a pause so that the
+# window stays for the last screenshot.
 inner_command() {
-    printf 'cd %q && %s %q --record rec.txt laps.dat; echo $? > exit; exec sleep 600' \
+    printf 'cd %q && stty -g > stty.before; %s %q --record rec.txt laps.dat; echo $? > exit; stty -g > stty.after; exec sleep 600' \
         "$RUN" "${1:-}" "$TIKKO"
 }
 
@@ -175,6 +176,8 @@ check_terminal() {
     press F10
     poll 20 test -s "$RUN/exit" || fail "F10 did not end the program"
     [ "$(cat "$RUN/exit")" = 0 ] || fail "exit status $(cat "$RUN/exit"), not 0"
+    poll 10 test -s "$RUN/stty.after" || fail "the shell did not come back"
+    cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the terminal's modes were not restored"
     await_shot 20 none || { cat "$WORK/shot.txt"; fail "a picture is left after F10"; }
     laps_added 2 || fail "the lap file does not hold the two new laps"
     [ "$(recorded_keys)" = "F7 F7 F3 Space F5 F10 " ] ||
