@@ -434,10 +434,10 @@ struct TerminalFrontend : Frontend {
         Decoder = TermKeyDecoder{};
         Replies = TermReplyParser{};
         RoundLate = false;
+        CatchCrashes();
         PixelsRuledOut =
             TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
         if (TermQueryWanted(Mode, PixelsRuledOut)) QueryTerminal();
-        CatchCrashes();
 
         NeedFull = true;
         DrawFrame();
