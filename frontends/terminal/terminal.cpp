@@ -188,21 +188,21 @@ long long FrameSlot() {
     return (ClockTodUs() + SlotSlackUs) / FrameUs;
 }
 
+// The start of the next frame slot, on the clock of ClockElapsedUs.
+long long NextSlotUs(long long now) {
+    return now + (FrameUs - ClockTodUs() % FrameUs);
+}
+
 // A running watch draws every hundredth, and only every other one can be shown: once this
 // slot had its frame, what a pass draws before the next slot is drawn over before anyone
 // sees it. So the wait goes on to the next slot, and the watch costs half the wake-ups.
 // Keys still end the wait at once.
 long long FrameWorthWaiting(long long until) {
     const long long now = ClockElapsedUs();
-    const long long slot = now + (FrameUs - ClockTodUs() % FrameUs);
+    const long long slot = NextSlotUs(now);
     if (until > now && until < slot && FrameSlot() == LastFrameSlot && !FramePending)
         return slot;
     return until;
-}
-
-// The start of the next frame slot, on the clock of ClockElapsedUs.
-long long NextSlotUs(long long now) {
-    return now + (FrameUs - ClockTodUs() % FrameUs);
 }
 
 void DrawSizeMessage() {
