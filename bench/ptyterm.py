@@ -509,15 +509,16 @@ class FakeTerminal:
     named terminal does: the kitty graphics query, the cell and text area sizes, the mode
     query of synchronized output, the device attributes. `delay_s` holds the answers back;
     `refuse_edits` answers every kitty frame edit with an error, as a terminal without
-    them would."""
+    them would, and `refuse_pictures` every picture."""
 
     QUERY_RE = re.compile(r"\x1b_G([^\x1b]*)\x1b\\|\x1b\[(\??)([0-9;]*)(\$?)([a-zA-Z])")
 
-    def __init__(self, name, delay_s=0.0, refuse_edits=False):
+    def __init__(self, name, delay_s=0.0, refuse_edits=False, refuse_pictures=False):
         self.name = name
         self.profile = TERMINALS[name]
         self.delay_s = delay_s
-        self.refuse_edits = refuse_edits
+        self.refuse_edits = refuse_edits or refuse_pictures
+        self.refuse_pictures = refuse_pictures
         self.tail = ""
         self.size = (0, 0)          # rows, cols: set by the session
         self.answered = []          # monotonic ns of each answer written
@@ -539,6 +540,8 @@ class FakeTerminal:
                     out.append("\x1b_Gi=%s;OK\x1b\\" % keys.get("i"))
                 elif keys.get("a") == "f" and self.refuse_edits and "i" in keys:
                     out.append("\x1b_Gi=%s;EINVAL:no frame editing\x1b\\" % keys["i"])
+                elif keys.get("a") == "T" and self.refuse_pictures and "i" in keys:
+                    out.append("\x1b_Gi=%s;EBADPNG:refused\x1b\\" % keys["i"])
                 continue
             private, params, dollar, final = m.group(2, 3, 4, 5)
             rows, cols = self.size

@@ -262,6 +262,16 @@ def main():
         frames_against_fresh(r, (INK, BACK), "edits refused")
         r.finish("F10", 2)
 
+        # One that refuses the pictures too: the braille takes over, nothing is left.
+        r = Run(work, "refuses all", "kitty", rows=55, cols=330, refuse_pictures=True)
+        r.settle(None, "start")
+        r.key(F7, "F7")
+        r.key(F7, "F7 again")
+        r.expect_no_pixels("all refused")
+        if r.screen.text(5, 5, 325) != braille_rows(snaps["closed"])[3]:
+            fail("refuses all: no braille after the pictures were refused")
+        r.finish("F10", 0)
+
         # NO_COLOR: black on white. The user's choice: braille in a kitty.
         r = Run(work, "nocolor", "kitty", env={"NO_COLOR": "1"})
         r.settle(None, "start")

@@ -135,6 +135,7 @@ TEST(TermQuery, LateRepliesAreNoKeys) {
     in.Quiet();
     EXPECT_EQ(in.got, (Keys{KeyWordOfChar('a'), KeyWordOfChar('b')}));
     EXPECT_EQ(in.replies.imageError, "EINVAL:unknown action");
+    EXPECT_EQ(in.replies.imageErrorId, 5523787);
     EXPECT_TRUE(in.replies.answers.kitty);
     EXPECT_EQ(in.replies.answers.cellWidth, 9);
     EXPECT_EQ(in.replies.answers.areaWidth, 720);

@@ -11,12 +11,15 @@
 
 namespace {
 
-// Ours alone on the alternate screen; any number will do.
-constexpr const char* ImageId = "1749";
+// Ours alone on the alternate screen; any numbers will do. The second is for whole
+// pictures, after the terminal refused the edits.
+constexpr long EditedImage = 1749, ResentImage = 1750;
 
 struct KittyTermView : PixelTermView {
     KittyColours colours;
-    bool resend = false;   // the terminal refused an edit: whole pictures from now on
+    bool resend = false;    // the terminal refused an edit: whole pictures from now on
+    bool refused = false;   // so it did: resend from the next Begin on
+    std::string imageId = std::to_string(EditedImage);
     std::string data;   // the picture of one command
 
     const char* Name() const override { return "kitty"; }
@@ -24,6 +27,10 @@ struct KittyTermView : PixelTermView {
     void Begin(const TermSize& size) override {
         PixelTermView::Begin(size);
         PixelColours(colours.back, colours.ink);
+        if (refused && !resend) {
+            resend = true;
+            imageId = std::to_string(ResentImage);
+        }
     }
 
     void DrawAll(std::string& out) override {
@@ -34,7 +41,7 @@ struct KittyTermView : PixelTermView {
         // C=1: the cursor stays; q=1: only errors are answered, and the input path
         // takes those for us.
         KittyCommand(out,
-                     std::string("a=T,f=100,i=") + ImageId + ",p=1,C=1,X=" +
+                     std::string("a=T,f=100,i=") + imageId + ",p=1,C=1,X=" +
                          std::to_string(dx) + ",Y=" + std::to_string(dy),
                      1, false, data);
     }
@@ -52,7 +59,7 @@ struct KittyTermView : PixelTermView {
             else KittyPng(data, ScreenMem, r, s, colours);
             // X=1: the rectangle replaces what was there.
             KittyCommand(out,
-                         std::string("a=f,i=") + ImageId + ",r=1,X=1," +
+                         std::string("a=f,i=") + imageId + ",r=1,X=1," +
                              (rgb ? "f=24,o=z" : "f=100") + ",x=" + std::to_string(r.x * s) +
                              ",y=" + std::to_string(r.y * s) + ",s=" + std::to_string(r.w * s) +
                              ",v=" + std::to_string(r.h * s),
@@ -65,7 +72,7 @@ struct KittyTermView : PixelTermView {
     long RectOverhead() const override { return 600; }
 
     void End(std::string& out) override {
-        out += std::string("\x1b_Ga=d,d=I,i=") + ImageId + ",q=2\x1b\\";
+        out += std::string("\x1b_Ga=d,d=I,i=") + imageId + ",q=2\x1b\\";
     }
 };
 
@@ -80,7 +87,10 @@ TermView* KittyView() {
     return TheView();
 }
 
+long KittyViewImageId() {
+    return TheView()->resend ? ResentImage : EditedImage;
+}
+
 void KittyViewRefused() {
-    TheView()->resend = true;
-    TheView()->all = true;
+    TheView()->refused = true;
 }

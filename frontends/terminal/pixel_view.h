@@ -56,6 +56,9 @@ protected:
 
 TermView* KittyView();
 TermView* SixelView();
-// The terminal refused an edit of the kitty view's image: from now on it sends the whole
-// picture each frame, starting with the next.
+// The image the kitty view draws into now.
+long KittyViewImageId();
+// The terminal refused an edit of the kitty view's image: from its next Begin on, the view
+// sends the whole picture each frame, under another image id, so that refusals of the
+// edits still on their way are told apart from refusals of the whole pictures.
 void KittyViewRefused();

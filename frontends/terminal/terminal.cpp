@@ -65,6 +65,9 @@ TermGraphics Mode = TG_AUTO;
 bool PixelsRuledOut = false;    // inside tmux or screen, or on the Linux console
 TermReplyParser Replies;
 bool RoundLate = false;         // the round ended on its deadline, not on the last answer
+// The terminal refused kitty's pictures: once, the edits (whole pictures follow); twice,
+// the whole pictures too, and the braille takes over.
+int KittyRefusals = 0;
 
 unsigned long VersionShown = 0;
 bool NeedFull = true;
@@ -172,7 +175,7 @@ TermSize ReadSize() {
 TermView* ChooseView(const TermSize& size) {
     TermView* pixels = nullptr;
     switch (TermChoosePixels(Mode, Replies.answers, PixelsRuledOut)) {
-    case TP_KITTY: pixels = KittyView(); break;
+    case TP_KITTY: pixels = KittyRefusals < 2 ? KittyView() : nullptr; break;
     case TP_SIXEL: pixels = SixelView(); break;
     case TP_NONE: break;
     }
@@ -316,11 +319,13 @@ void AfterReplies() {
         redraw = true;
     }
     if (!Replies.imageError.empty()) {
-        Replies.imageError.clear();
-        if (View == KittyView()) {
-            KittyViewRefused();
+        // Refusals of what the view sent before it changed its way are old news.
+        if (View == KittyView() && Replies.imageErrorId == KittyViewImageId()) {
+            if (++KittyRefusals == 1) KittyViewRefused();
             redraw = true;
         }
+        Replies.imageError.clear();
+        Replies.imageErrorId = 0;
     }
     if (redraw) {
         NeedFull = true;
@@ -434,6 +439,7 @@ struct TerminalFrontend : Frontend {
         Decoder = TermKeyDecoder{};
         Replies = TermReplyParser{};
         RoundLate = false;
+        KittyRefusals = 0;
         CatchCrashes();
         PixelsRuledOut =
             TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));

@@ -79,6 +79,7 @@ void ApcReply(TermReplyParser* p) {
         p->answers.kitty = message == "OK";
     } else if (id > 0 && message != "OK" && p->imageError.empty()) {
         p->imageError = message.empty() ? "error" : message;
+        p->imageErrorId = id;
     }
 }
 

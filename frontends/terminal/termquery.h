@@ -27,9 +27,10 @@ struct TermReplyParser {
     std::string held;        // the bytes of a sequence not yet known to be a reply or a key
     std::string body;        // an application command's text (kitty's replies)
     TermAnswers answers;
-    // Kitty's replies to images it was sent after the round: an error for our image
-    // comes here, "" while none came.
+    // Kitty's replies to the pictures it was sent after the round: the first error and
+    // the image it names come here, "" and 0 while none came.
     std::string imageError;
+    long imageErrorId = 0;
 };
 
 // Reads `n` input bytes. Replies update `answers`; the bytes of everything else (keys) are
