@@ -43,7 +43,7 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tikko tikko_docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 
-# Benchmarks, then the whole program in a pseudo-terminal (about seven minutes); not part
+# Benchmarks, then the whole program in a pseudo-terminal (about half an hour); not part
 # of `make test`, since their figures depend on the machine.
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do \

@@ -16,7 +16,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
     // Every option has its line, and the synopsis shows each.
-    for (const char* opt : {"--tty", "--window", "--script FILE", "--record FILE",
+    for (const char* opt : {"--tty", "--window", "--script FILE", "--graphics MODE", "--record FILE",
                             "--export csv|json", "--help", "--version", "LAPFILE"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
         if (std::string(opt) != "LAPFILE") {
@@ -57,6 +57,9 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
         {"-- A.DAT --tty", "tikko: unexpected argument --tty (only one lap file may be given)"},
         {"--export=csv A.DAT B.DAT",
          "tikko: unexpected argument B.DAT (only one lap file may be given)"},
+        {"--graphics", "tikko: missing argument for --graphics"},
+        {"--graphics pixels", "tikko: unknown graphics mode pixels"},
+        {"--graphics=Kitty", "tikko: unknown graphics mode Kitty"},
     };
     for (const Case& c : cases) {
         const TikkoRun r = RunTikkoArgs(d, c.args);
@@ -71,7 +74,7 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
 // Without a terminal the program ends as on a machine that is no palmtop, and says why.
 TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
     const std::string d = MakeTempDir();
-    for (const char* args : {"", "--tty", "LAPS.DAT"}) {
+    for (const char* args : {"", "--tty", "LAPS.DAT", "--graphics sixel"}) {
         const TikkoRun r = RunTikkoArgs(d, args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_EQ(r.err,
@@ -80,6 +83,22 @@ TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
                   "--export csv|json)\n")
             << args;
     }
+}
+
+// The environment's choice is checked as the option is; the option wins over it.
+TEST(CommandLine, GraphicsFromTheEnvironment) {
+    const std::string d = MakeTempDir();
+    TikkoRun r = RunTikkoArgs(d, "--tty", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(FirstLine(r.err), "tikko: unknown graphics mode pixels in TIKKO_GRAPHICS "
+                                "(auto, kitty, sixel, braille or text)");
+    r = RunTikkoArgs(d, "--tty --graphics braille", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(FirstLine(r.err), "Fatal error: Program is for palmtop only.");
+    // A script run has no terminal to show: the variable is not its business.
+    WriteFile(d + "/s.txt", "key F10\n");
+    r = RunTikkoArgs(d, "--script s.txt", "TIKKO_GRAPHICS=pixels");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // --opt=value and --opt value alike; options after the lap file too; "--" and "-".

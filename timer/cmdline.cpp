@@ -24,6 +24,13 @@ namespace {
     std::exit(2);
 }
 
+bool IsGraphicsMode(const char* mode) {
+    static const char* const modes[] = {"auto", "kitty", "sixel", "braille", "text"};
+    for (const char* m : modes)
+        if (!std::strcmp(mode, m)) return true;
+    return false;
+}
+
 void SetFrontendKind(FrontendKind kind, const char* opt) {
     if (HostOptions.frontend != FE_DEFAULT && HostOptions.frontend != kind)
         UsageError(std::string("only one of --tty, --window and --script may be given: ") + opt);
@@ -42,6 +49,10 @@ void TakeScript(const char* file) {
     HostOptions.script = file;
 }
 void TakeRecord(const char* file) { HostOptions.record = file; }
+void TakeGraphics(const char* mode) {
+    if (!IsGraphicsMode(mode)) UsageError(std::string("unknown graphics mode ") + mode);
+    HostOptions.graphics = mode;
+}
 void TakeExport(const char* format) {
     if (std::strcmp(format, "csv") && std::strcmp(format, "json"))
         UsageError(std::string("unknown export format ") + format);
@@ -61,6 +72,9 @@ const OptionRow OptionTable[] = {
     {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
     {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
     {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
+    {"--graphics", "MODE",
+     "terminal view: auto, kitty, sixel, braille or text",
+     TakeGraphics},
     {"--record", "FILE", "write every key and click and its time to FILE as a script",
      TakeRecord},
     {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
@@ -100,6 +114,10 @@ void TakeHelp(const char*) {
         "the lap file (default TIKKO.DAT in the current directory)\n"
         "\n"
         "An option's value may also follow an equals sign: --export=csv.\n"
+        "\n"
+        "--graphics auto (the default) draws pixels where the terminal can (kitty graphics\n"
+        "or sixel), else braille, or text in a terminal too small for the braille; the\n"
+        "environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
         "\n"
         "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
@@ -193,8 +211,20 @@ void HostArgs(int* argc, char*** argv) {
         }
         break;
     default:
+        // The option wins over the environment.
+        if (!HostOptions.graphics) {
+            const char* env = std::getenv("TIKKO_GRAPHICS");
+            if (env && *env) {
+                if (!IsGraphicsMode(env)) {
+                    std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
+                                         "(auto, kitty, sixel, braille or text)\n", env);
+                    std::exit(2);
+                }
+                HostOptions.graphics = env;
+            }
+        }
         ClockStartReal();
-        fe = MakeTerminalFrontend();
+        fe = MakeTerminalFrontend(HostOptions.graphics);
         break;
     }
     SetFrontend(fe);

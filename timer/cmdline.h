@@ -9,6 +9,9 @@ struct Options {
     const char* record = nullptr;
     const char* exportFormat = nullptr;
     const char* lapFile = nullptr;      // the operand; null when none was given
+    // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
+    // neither --graphics nor TIKKO_GRAPHICS says.
+    const char* graphics = nullptr;
 };
 
 extern Options HostOptions;

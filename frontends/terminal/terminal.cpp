@@ -1,5 +1,6 @@
-// The terminal front end: the LCD as braille characters through ncursesw, keys decoded
-// from the raw bytes of standard input.
+// The terminal front end: set-up through ncursesw, a round of queries for what the
+// terminal can draw, the view that shows the LCD (pixels, braille, text), keys decoded from
+// the raw bytes of standard input, frames paced and written in one go.
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -20,6 +21,8 @@
 #include <ncursesw/curses.h>
 
 #include "frontends/terminal/braille.h"
+#include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termquery.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
@@ -31,8 +34,18 @@
 
 namespace {
 
-// 50 frames a second at most: every other hundredth, which still reads as running.
+// 50 frames a second at most: every other hundredth, which still reads as running. The
+// frames keep to slots of the time of day, so that they fall on the main loop's passes
+// (every hundredth) and need no wake-ups of their own; a wake-up this much early still
+// counts as in the next slot.
 constexpr long long FrameUs = 20000;
+constexpr long long SlotSlackUs = 1000;
+// How long the round of queries at start may wait for the terminal's answers. A terminal
+// answers within a few milliseconds, a kitty window that has only just opened in about
+// 200, a remote one within its round trip; one that never answers (rare: every terminal
+// answers the device attributes) costs the start this once. Answers that come later still
+// count: the view changes when they do.
+constexpr long long QueryDeadlineUs = 250000;
 // How long input must stay silent before a lone Esc counts as the Esc key. Terminals
 // write a sequence in one go, so this only has to outlast the gaps inside one write.
 constexpr long long QuietUs = 30000;
@@ -50,16 +63,26 @@ struct sigaction OldCont;
 TermView* View = nullptr;
 TermSize Size;
 
+// The user's choice of view, and what the terminal said in the round of queries.
+TermGraphics Mode = TG_AUTO;
+bool PixelsRuledOut = false;    // inside tmux or screen, or on the Linux console
+TermReplyParser Replies;
+bool RoundLate = false;         // the round ended on its deadline, not on the last answer
+// The terminal refused kitty's pictures: once, the edits (whole pictures follow); twice,
+// the whole pictures too, and the braille takes over.
+int KittyRefusals = 0;
+
 unsigned long VersionShown = 0;
 bool NeedFull = true;
 bool FramePending = false;
-long long LastFrameUs = -FrameUs;
+long long LastFrameSlot = -1;
 // A key came since the last frame: what it changes goes out at once, the frame limit is
 // for the running watch.
 bool KeyCame = false;
 
 TermKeyDecoder Decoder;
 long long LastInputUs = 0;
+std::string InputRest;   // input bytes that were no reply, for the key decoder
 
 // The LCD's cells go to the terminal directly, in one write a frame: ncurses' update of
 // each changed character cost more than the running watch that changed it. ncurses keeps
@@ -133,6 +156,10 @@ bool HaveSavedModes = false;
 char RestoreText[256];
 size_t RestoreLen = 0;
 
+// Synchronized output, where the terminal reports it: it shows a frame once all of it came.
+constexpr const char* SyncBegin = "\x1b[?2026h";
+constexpr const char* SyncEnd = "\x1b[?2026l";
+
 void OnCrash(int sig) {
     ssize_t r = write(STDOUT_FILENO, RestoreText, RestoreLen);
     (void)r;
@@ -141,11 +168,20 @@ void OnCrash(int sig) {
     raise(sig);
 }
 
-void CatchCrashes() {
+// What the crash handler writes: the view's own removal (images), the end of a frame
+// half sent, then the terminal's modes. Set again whenever the view changes.
+void SetRestoreText() {
     std::string restore = MouseOff;
+    if (Replies.answers.sync) restore += SyncEnd;
+    if (View) View->End(restore);
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) AppendCap(restore, tigetstr(cap));
+    RestoreLen = 0;
+    std::memcpy(RestoreText, restore.data(), std::min(restore.size(), sizeof RestoreText));
     RestoreLen = std::min(restore.size(), sizeof RestoreText);
-    std::memcpy(RestoreText, restore.data(), RestoreLen);
+}
+
+void CatchCrashes() {
+    SetRestoreText();
     struct sigaction sa = {};
     sa.sa_handler = OnCrash;
     sigemptyset(&sa.sa_mask);
@@ -193,21 +229,52 @@ TermSize ReadSize() {
     TermSize size;
     size.cols = COLS;
     size.rows = LINES;
-    struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-        size.pxWidth = ws.ws_xpixel;
-        size.pxHeight = ws.ws_ypixel;
-        size.cellWidth = ws.ws_xpixel / std::max(1, size.cols);
-        size.cellHeight = ws.ws_ypixel / std::max(1, size.rows);
+    struct winsize ws = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
+    if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, Replies.answers,
+                       &size.cellWidth, &size.cellHeight)) {
+        size.pxWidth = size.cols * size.cellWidth;
+        size.pxHeight = size.rows * size.cellHeight;
     }
     return size;
 }
 
+// Pixels where the terminal draws them and the LCD fits; else the braille, else the
+// text; the text first when the user chose it.
 TermView* ChooseView(const TermSize& size) {
-    TermView* braille = BrailleView();
-    if (braille->Fits(size)) return braille;
-    TermView* text = TextView();
-    return text && text->Fits(size) ? text : nullptr;
+    TermView* pixels = nullptr;
+    switch (TermChoosePixels(Mode, Replies.answers, PixelsRuledOut)) {
+    case TP_KITTY: pixels = KittyRefusals < 2 ? KittyView() : nullptr; break;
+    case TP_SIXEL: pixels = SixelView(); break;
+    case TP_NONE: break;
+    }
+    if (pixels && pixels->Fits(size)) return pixels;
+    TermView* order[2] = {BrailleView(), TextView()};
+    if (Mode == TG_TEXT) std::swap(order[0], order[1]);
+    for (TermView* v : order)
+        if (v && v->Fits(size)) return v;
+    return nullptr;
+}
+
+long long FrameSlot() {
+    return (ClockTodUs() + SlotSlackUs) / FrameUs;
+}
+
+// The start of the next frame slot, on the clock of ClockElapsedUs.
+long long NextSlotUs(long long now) {
+    return now + (FrameUs - ClockTodUs() % FrameUs);
+}
+
+// A running watch draws every hundredth, and only every other one can be shown: once this
+// slot had its frame, what a pass draws before the next slot is drawn over before anyone
+// sees it. So the wait goes on to the next slot, and the watch costs half the wake-ups.
+// Keys still end the wait at once.
+long long FrameWorthWaiting(long long until) {
+    const long long now = ClockElapsedUs();
+    const long long slot = NextSlotUs(now);
+    if (until > now && until < slot && FrameSlot() == LastFrameSlot && !FramePending)
+        return slot;
+    return until;
 }
 
 void DrawSizeMessage() {
@@ -232,16 +299,23 @@ void DrawSizeMessage() {
 }
 
 void DrawFrame() {
+    bool synced = false;
+    auto sync = [&synced] {
+        if (Replies.answers.sync && !synced) Out.insert(0, SyncBegin);
+        synced = true;
+    };
     if (NeedFull) {
         if (View) View->End(Out);
         Size = ReadSize();
         View = ChooseView(Size);
+        sync();
         WriteOut();
         clear();
         if (View) View->Begin(Size);
         else DrawSizeMessage();
         MouseFollowView();
         refresh();
+        SetRestoreText();
     }
     if (View) {
         View->Frame(Out);
@@ -249,14 +323,16 @@ void DrawFrame() {
             // The cursor goes back where ncurses' clearing left it, so that its own moves
             // (at the end, on a resize) still start from where it thinks they do.
             AppendMove(Out, 0, 0);
-            WriteOut();
+            sync();
         }
     }
+    if (synced && Replies.answers.sync) Out += SyncEnd;
+    WriteOut();
     VersionShown = ScreenVersion;
     NeedFull = false;
     FramePending = false;
     KeyCame = false;
-    LastFrameUs = ClockElapsedUs();
+    LastFrameSlot = FrameSlot();
 }
 
 void Resize() {
@@ -282,6 +358,79 @@ bool PushKeys(const std::vector<unsigned short>& keys) {
     }
     if (!keys.empty()) KeyCame = true;
     return !keys.empty();
+}
+
+// Input goes through the reply parser first: what the terminal answers to the queries
+// (also late, after the round) is taken out, the rest is keys.
+void FeedInput(const unsigned char* bytes, size_t n, std::vector<unsigned short>* keys) {
+    LastInputUs = ClockElapsedUs();
+    InputRest.clear();
+    TermReplyFeed(&Replies, bytes, n, &InputRest);
+    TermKeyFeed(&Decoder, reinterpret_cast<const unsigned char*>(InputRest.data()),
+                InputRest.size(), keys);
+}
+
+void QuietInput(std::vector<unsigned short>* keys) {
+    InputRest.clear();
+    TermReplyQuiet(&Replies, &InputRest);
+    TermKeyFeed(&Decoder, reinterpret_cast<const unsigned char*>(InputRest.data()),
+                InputRest.size(), keys);
+    TermKeyQuiet(&Decoder, keys);
+}
+
+bool InputPending() {
+    return TermReplyPending(&Replies) || TermKeyPending(&Decoder);
+}
+
+// Answers that came after the round, and a picture the terminal refused, change the view.
+void AfterReplies() {
+    bool redraw = false;
+    if (RoundLate && Replies.answers.done) {
+        RoundLate = false;
+        redraw = true;
+    }
+    if (!Replies.imageError.empty()) {
+        // Refusals of what the view sent before it changed its way are old news.
+        if (View == KittyView() && Replies.imageErrorId == KittyViewImageId()) {
+            if (++KittyRefusals == 1) KittyViewRefused();
+            redraw = true;
+        }
+        Replies.imageError.clear();
+        Replies.imageErrorId = 0;
+    }
+    if (redraw) {
+        NeedFull = true;
+        DrawFrame();
+    }
+}
+
+// Sends the queries and reads the answers until the last one or the deadline. Keys typed
+// meanwhile go into the key buffer as ever; a signal ends the round.
+void QueryTerminal() {
+    const char* q = TermQueryText();
+    if (write(STDOUT_FILENO, q, std::strlen(q)) < 0) return;
+    const long long deadline = ClockElapsedUs() + QueryDeadlineUs;
+    std::vector<unsigned short> keys;
+    while (!Replies.answers.done && StopRequest() == STOP_NONE) {
+        const long long now = ClockElapsedUs();
+        if (now >= deadline) break;
+        const long long us = deadline - now;
+        struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
+        const int r = ppoll(fds, 2, &ts, nullptr);
+        if (r < 0 && errno != EINTR) break;
+        if (r <= 0 || (fds[1].revents & POLLIN)) continue;
+        unsigned char buf[256];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            break;
+        }
+        keys.clear();
+        FeedInput(buf, (size_t)n, &keys);
+        PushKeys(keys);
+    }
+    RoundLate = !Replies.answers.done;
 }
 
 // Puts back the resize handler and closes its pipe.
@@ -366,10 +515,17 @@ struct TerminalFrontend : Frontend {
         curs_set(0);
         leaveok(stdscr, TRUE);
         TermOutSetUp();
-        CatchCrashes();
-        MouseModesOn();
 
         Decoder = TermKeyDecoder{};
+        Replies = TermReplyParser{};
+        RoundLate = false;
+        KittyRefusals = 0;
+        CatchCrashes();
+        PixelsRuledOut =
+            TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+        if (TermQueryWanted(Mode, PixelsRuledOut)) QueryTerminal();
+        MouseModesOn();
+
         NeedFull = true;
         DrawFrame();
         return true;
@@ -383,7 +539,7 @@ struct TerminalFrontend : Frontend {
             FramePending = false;
             return;
         }
-        if (!NeedFull && !KeyCame && ClockElapsedUs() - LastFrameUs < FrameUs) {
+        if (!NeedFull && !KeyCame && FrameSlot() == LastFrameSlot) {
             FramePending = true;
             return;
         }
@@ -392,24 +548,24 @@ struct TerminalFrontend : Frontend {
 
     void Wait(long long until_us) override {
         if (!IsOpen) return;
-        // No frame can go out before the frame limit allows: a pass of the main loop
-        // before then would draw what nobody sees. Keys still wake at once.
-        if (View) until_us = std::max(until_us, LastFrameUs + FrameUs);
+        until_us = FrameWorthWaiting(until_us);
         std::vector<unsigned short> keys;
         for (;;) {
             if (StopRequest() != STOP_NONE) return;
             long long now = ClockElapsedUs();
-            if (TermKeyPending(&Decoder) && now - LastInputUs >= QuietUs) {
+            if (InputPending() && now - LastInputUs >= QuietUs) {
                 keys.clear();
-                TermKeyQuiet(&Decoder, &keys);
+                QuietInput(&keys);
                 if (PushKeys(keys)) return;
             }
-            if (FramePending && now - LastFrameUs >= FrameUs) DrawFrame();
+            // The caller's pass comes first: the Present after it shows what is pending,
+            // and the pass's news with it.
             if (now >= until_us) return;
+            if (FramePending && FrameSlot() != LastFrameSlot) DrawFrame();
 
             long long wake = until_us;
-            if (FramePending) wake = std::min(wake, LastFrameUs + FrameUs);
-            if (TermKeyPending(&Decoder)) wake = std::min(wake, LastInputUs + QuietUs);
+            if (FramePending) wake = std::min(wake, NextSlotUs(now));
+            if (InputPending()) wake = std::min(wake, LastInputUs + QuietUs);
             long long us = std::max(0LL, wake - now);
             struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
@@ -435,9 +591,9 @@ struct TerminalFrontend : Frontend {
                     RequestStop(STOP_AS_F10);
                     return;
                 }
-                LastInputUs = ClockElapsedUs();
                 keys.clear();
-                TermKeyFeed(&Decoder, buf, (size_t)n, &keys);
+                FeedInput(buf, (size_t)n, &keys);
+                AfterReplies();
                 if (PushKeys(keys)) return;
             }
         }
@@ -455,7 +611,8 @@ struct TerminalFrontend : Frontend {
 
 }  // namespace
 
-Frontend* MakeTerminalFrontend() {
+Frontend* MakeTerminalFrontend(const char* graphics) {
     static TerminalFrontend fe;
+    if (!graphics || !TermGraphicsOfName(graphics, &Mode)) Mode = TG_AUTO;
     return &fe;
 }

@@ -127,7 +127,7 @@ struct TextTermView : TermView {
         all = false;
     }
 
-    void End(std::string&) override { began = false; }
+    void End(std::string&) override {}
 
     // The pixel in the middle of the cell.
     bool CellToLcd(int col, int row, int* x, int* y) const override {

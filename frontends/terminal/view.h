@@ -1,5 +1,5 @@
-// One way of showing the LCD in the terminal: braille dots today; pixels (kitty, sixel) and
-// a text rendition beside it. The terminal front end picks one view for the terminal's
+// One way of showing the LCD in the terminal: braille dots, pictures (kitty graphics and
+// sixel, pixel_view.h) and a text rendition. The terminal front end picks one view for the terminal's
 // size and abilities, and hands it the frames; a view only appends to an output buffer,
 // which the front end writes to the terminal in one go.
 #pragma once
@@ -22,7 +22,9 @@ struct TermView {
     virtual void Begin(const TermSize& size) = 0;
     // Appends what changed on the LCD since the last frame.
     virtual void Frame(std::string& out) = 0;
-    // Appends what takes the view off the terminal again (images, modes of its own).
+    // Appends what takes the view off the terminal again (images, modes of its own): the
+    // same text whenever it is called, and the view left as it is, since it is also asked
+    // ahead for the copy that the crash handler writes.
     virtual void End(std::string& out) = 0;
     // The LCD pixel that a cell (0-based column and row of the terminal) shows; false
     // when the cell lies outside the LCD. For mouse reports in cells.

@@ -1,0 +1,89 @@
+// The pixel views' frames: the whole LCD as the first frame sends it, and the frame of a
+// running watch (two passes of two hundredths each: the changed rectangles found and
+// encoded), with the bytes each sends.
+//   build-*/bench/pixel_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <ncursesw/curses.h>
+
+#include "bench/benchscreen.h"
+#include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termout.h"
+#include "machine/screen.h"
+#include "timer/tikko.h"
+
+using namespace tikko;
+
+namespace {
+
+// The main screen with a running watch in its second lap, and the terminal's cursor moves.
+void SetUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    newterm("xterm-256color", std::fopen("/dev/null", "w"), stdin);
+    TermOutSetUp();
+    StartScreen();
+    t0 = lap = now = {12, 9, 0, 0};
+    lap2 = {30, 0, 0, 0};
+    laps = 2;
+    tikko::beep = 0;
+}
+
+void Pass() {
+    now.ti_hund = (unsigned char)((now.ti_hund + 1) % 100);
+    if (now.ti_hund == 0) now.ti_sec = (unsigned char)((now.ti_sec + 1) % 60);
+    PrintTime(430, 36, &t0, &now);
+    PrintTime(30, 75, &lap, &now);
+    PrintDeltaTime(430, 75, &lap2, &lap, &now);
+}
+
+// kitty's 80 x 24 at 9 x 18 pixels; xterm's with DejaVu Sans Mono 10.
+TermSize Size(TermView* v) {
+    return v == KittyView() ? TermSize{80, 24, 720, 432, 9, 18} : TermSize{80, 24, 640, 408, 8, 17};
+}
+
+void Full(benchmark::State& state, TermView* v) {
+    SetUp();
+    std::string out;
+    for (auto _ : state) {
+        v->Begin(Size(v));
+        out.clear();
+        v->Frame(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = (double)out.size();
+}
+
+void RunningFrame(benchmark::State& state, TermView* v) {
+    SetUp();
+    std::string out;
+    v->Begin(Size(v));
+    v->Frame(out);
+    double bytes = 0;
+    for (auto _ : state) {
+        Pass();
+        Pass();
+        out.clear();
+        v->Frame(out);
+        bytes += (double)out.size();
+    }
+    state.counters["bytes"] = bytes / (double)state.iterations();
+}
+
+void BM_KittyFull(benchmark::State& s) { Full(s, KittyView()); }
+void BM_SixelFull(benchmark::State& s) { Full(s, SixelView()); }
+void BM_KittyRunningFrame(benchmark::State& s) { RunningFrame(s, KittyView()); }
+void BM_SixelRunningFrame(benchmark::State& s) { RunningFrame(s, SixelView()); }
+
+BENCHMARK(BM_KittyFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixelFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KittyRunningFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixelRunningFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+// The LCD as one image of the kitty graphics protocol. The first frame sends and places
+// the whole picture; after it each changed rectangle edits the image in place (a=f on its
+// root frame), so that the terminal keeps one image and one placement. A terminal that
+// refuses the edits (Ghostty has none) gets the whole picture again under the same id
+// instead, which replaces it.
+#include <string>
+
+#include "frontends/terminal/kittyimg.h"
+#include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/view.h"
+
+namespace {
+
+// Ours alone on the alternate screen; any numbers will do. The second is for whole
+// pictures, after the terminal refused the edits.
+constexpr long EditedImage = 1749, ResentImage = 1750;
+
+struct KittyTermView : PixelTermView {
+    KittyColours colours;
+    bool resend = false;    // the terminal refused an edit: whole pictures from now on
+    bool refused = false;   // so it did: resend from the next Begin on
+    std::string imageId = std::to_string(EditedImage);
+    std::string data;   // the picture of one command
+
+    const char* Name() const override { return "kitty"; }
+
+    void Begin(const TermSize& size) override {
+        PixelTermView::Begin(size);
+        PixelColours(colours.back, colours.ink);
+        if (refused && !resend) {
+            resend = true;
+            imageId = std::to_string(ResentImage);
+        }
+    }
+
+    void DrawAll(std::string& out) override {
+        data.clear();
+        KittyPng(data, ScreenMem, {0, 0, ScreenWidth, ScreenHeight}, place.scale, colours);
+        int dx, dy;
+        MoveToPixel(out, place.originX, place.originY, &dx, &dy);
+        // C=1: the cursor stays; q=1: only errors are answered, and the input path
+        // takes those for us.
+        KittyCommand(out,
+                     std::string("a=T,f=100,i=") + imageId + ",p=1,C=1,X=" +
+                         std::to_string(dx) + ",Y=" + std::to_string(dy),
+                     1, false, data);
+    }
+
+    void DrawChanges(std::string& out, const std::vector<LcdRect>& changed) override {
+        if (resend) {
+            DrawAll(out);
+            return;
+        }
+        const int s = place.scale;
+        for (const LcdRect& r : changed) {
+            data.clear();
+            const bool rgb = KittyRgbZSmaller((long)r.w * r.h * s * s);
+            if (rgb) KittyRgbZ(data, ScreenMem, r, s, colours);
+            else KittyPng(data, ScreenMem, r, s, colours);
+            // X=1: the rectangle replaces what was there.
+            KittyCommand(out,
+                         std::string("a=f,i=") + imageId + ",r=1,X=1," +
+                             (rgb ? "f=24,o=z" : "f=100") + ",x=" + std::to_string(r.x * s) +
+                             ",y=" + std::to_string(r.y * s) + ",s=" + std::to_string(r.w * s) +
+                             ",v=" + std::to_string(r.h * s),
+                         1, true, data);
+        }
+    }
+
+    // A command's keys and zlib's own bytes are about 80 characters, which would carry
+    // some 600 pixels of the picture.
+    long RectOverhead() const override { return 600; }
+
+    void End(std::string& out) override {
+        out += std::string("\x1b_Ga=d,d=I,i=") + imageId + ",q=2\x1b\\";
+    }
+};
+
+KittyTermView* TheView() {
+    static KittyTermView view;
+    return &view;
+}
+
+}  // namespace
+
+TermView* KittyView() {
+    return TheView();
+}
+
+long KittyViewImageId() {
+    return TheView()->resend ? ResentImage : EditedImage;
+}
+
+void KittyViewRefused() {
+    TheView()->refused = true;
+}

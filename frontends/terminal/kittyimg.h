@@ -1,0 +1,33 @@
+// LCD pixels for the kitty graphics protocol, base64 in application commands of at most
+// 4096 characters each. Large pictures go as a one-bit palette PNG (f=100), small ones as
+// RGB through zlib (f=24, o=z): a PNG's own chunks are some 80 bytes, three times what
+// the few digits of a running watch's frame need. Pure: screen memory in, text out.
+#pragma once
+#include <string>
+
+#include "frontends/terminal/lcdrects.h"
+
+// The palette: background first, then ink, red, green and blue of each.
+struct KittyColours {
+    unsigned char back[3];
+    unsigned char ink[3];
+};
+
+// Appends the PNG of the LCD pixels in `r` of `mem`, each as `scale` x `scale` pixels.
+void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
+              const KittyColours& colours);
+
+// Appends the RGB bytes of the LCD pixels in `r`, each as `scale` x `scale` pixels,
+// deflated in the zlib format.
+void KittyRgbZ(std::string& out, const unsigned char* mem, LcdRect r, int scale,
+               const KittyColours& colours);
+
+// Whether a rectangle of this many pixels (scaled) goes smaller as RGB through zlib than
+// as PNG.
+bool KittyRgbZSmaller(long pixels);
+
+// Appends one graphics command with `data` as its payload: `keys` (without q and m) go in
+// the first part, `q` in every part, and a frame's later parts say a=f as the protocol
+// asks.
+void KittyCommand(std::string& out, const std::string& keys, int q, bool frame,
+                  const std::string& data);

@@ -1,0 +1,82 @@
+#include "frontends/terminal/pixel_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontends/terminal/termout.h"
+
+namespace {
+
+// The window front end's LCD colours.
+constexpr unsigned char LcdBack[3] = {0x9E, 0xAD, 0x8E};
+constexpr unsigned char LcdInk[3] = {0x1C, 0x24, 0x1C};
+
+int UsableHeight(const TermSize& s) {
+    return (s.rows - 1) * s.cellHeight;
+}
+
+}  // namespace
+
+bool PixelFits(const TermSize& s) {
+    return s.cellWidth > 0 && s.cellHeight > 0 && s.cols * s.cellWidth >= ScreenWidth &&
+           UsableHeight(s) >= ScreenHeight;
+}
+
+PixelPlace PixelPlaceLcd(const TermSize& s) {
+    PixelPlace p;
+    const int width = s.cols * s.cellWidth, height = UsableHeight(s);
+    p.scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    p.originX = std::max(0, (width - ScreenWidth * p.scale) / 2);
+    p.originY = std::max(0, (height - ScreenHeight * p.scale) / 2);
+    p.cellWidth = s.cellWidth;
+    p.cellHeight = s.cellHeight;
+    return p;
+}
+
+void PixelColours(unsigned char back[3], unsigned char ink[3]) {
+    const char* nc = std::getenv("NO_COLOR");
+    const bool plain = nc && *nc;
+    for (int k = 0; k < 3; k++) {
+        back[k] = plain ? 0xFF : LcdBack[k];
+        ink[k] = plain ? 0x00 : LcdInk[k];
+    }
+}
+
+void PixelTermView::Begin(const TermSize& size) {
+    place = PixelPlaceLcd(size);
+    all = true;
+}
+
+void PixelTermView::Frame(std::string& out) {
+    if (all) {
+        DrawAll(out);
+    } else {
+        if (!std::memcmp(ScreenMem, shown, sizeof shown)) return;
+        LcdChangedRects(ScreenMem, shown, RectOverhead(), &rects);
+        DrawChanges(out, rects);
+    }
+    std::memcpy(shown, ScreenMem, sizeof shown);
+    all = false;
+}
+
+bool PixelTermView::PixelToLcd(int px, int py, int* x, int* y) const {
+    if (place.scale <= 0 || px < place.originX || py < place.originY) return false;
+    const int lx = (px - place.originX) / place.scale, ly = (py - place.originY) / place.scale;
+    if (lx >= ScreenWidth || ly >= ScreenHeight) return false;
+    *x = lx;
+    *y = ly;
+    return true;
+}
+
+// The pixel in the middle of the cell.
+bool PixelTermView::CellToLcd(int col, int row, int* x, int* y) const {
+    return PixelToLcd(col * place.cellWidth + place.cellWidth / 2,
+                      row * place.cellHeight + place.cellHeight / 2, x, y);
+}
+
+void PixelTermView::MoveToPixel(std::string& out, int px, int py, int* dx, int* dy) const {
+    AppendMove(out, py / place.cellHeight, px / place.cellWidth);
+    *dx = px % place.cellWidth;
+    *dy = py % place.cellHeight;
+}

@@ -1,0 +1,64 @@
+// What the views that draw the LCD in pixels (kitty, sixel) share: where the LCD lies
+// among the terminal's pixels and at which scale, what the terminal shows, and which
+// rectangles changed since.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/lcdrects.h"
+#include "frontends/terminal/view.h"
+#include "machine/screen.h"
+
+// The LCD in the text area: `scale` terminal pixels a side for each LCD pixel, its top
+// left corner at (originX, originY) pixels from the text area's.
+struct PixelPlace {
+    int scale = 0;
+    int originX = 0, originY = 0;
+    int cellWidth = 0, cellHeight = 0;
+};
+
+// Whether the LCD fits at scale 1 with the bottom line free (a picture that reaches the
+// last line can scroll the screen).
+bool PixelFits(const TermSize& size);
+// The largest whole scale that fits, centred.
+PixelPlace PixelPlaceLcd(const TermSize& size);
+
+// The LCD's colours, red, green and blue: the window's dark ink on grey-green, or with
+// NO_COLOR set black on white, since a picture must have colours of its own.
+void PixelColours(unsigned char back[3], unsigned char ink[3]);
+
+struct PixelTermView : TermView {
+    PixelPlace place;
+    bool all = true;   // the next frame sends the whole picture
+    // What the terminal shows, as screen memory.
+    unsigned char shown[ScreenHeight * ScreenStride];
+    std::vector<LcdRect> rects;
+
+    bool Fits(const TermSize& size) const override { return PixelFits(size); }
+    void Begin(const TermSize& size) override;
+    void Frame(std::string& out) override;
+    bool CellToLcd(int col, int row, int* x, int* y) const override;
+    bool PixelToLcd(int px, int py, int* x, int* y) const override;
+
+protected:
+    // The whole LCD, the first frame after Begin.
+    virtual void DrawAll(std::string& out) = 0;
+    // The changed rectangles; `shown` still holds what the terminal showed before.
+    virtual void DrawChanges(std::string& out, const std::vector<LcdRect>& changed) = 0;
+    // What one more rectangle costs, in pixels' worth: rectangles closer than this are
+    // sent as one.
+    virtual long RectOverhead() const = 0;
+
+    // Moves the cursor to the cell that holds the text area's pixel (px, py) and gives
+    // the pixel's offset in that cell.
+    void MoveToPixel(std::string& out, int px, int py, int* dx, int* dy) const;
+};
+
+TermView* KittyView();
+TermView* SixelView();
+// The image the kitty view draws into now.
+long KittyViewImageId();
+// The terminal refused an edit of the kitty view's image: from its next Begin on, the view
+// sends the whole picture each frame, under another image id, so that refusals of the
+// edits still on their way are told apart from refusals of the whole pictures.
+void KittyViewRefused();

@@ -1,0 +1,388 @@
+// The pixel views (kitty, sixel) read back through a small terminal of their own
+// (tests/pixel_decode.h): after every frame the terminal's picture is the screen memory,
+// pixel for pixel, at the scale and place the view chose, and nothing outside it is
+// painted. Screens: real ones from the headless runner (a start, a running watch, a split,
+// the history and About windows) and random edits at odd places.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+#include "frontends/terminal/kittyimg.h"
+#include "frontends/terminal/lcdrects.h"
+#include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/sixel.h"
+#include "frontends/terminal/termout.h"
+#include "machine/screen.h"
+#include "tests/pixel_decode.h"
+#include "tests/scriptrun.h"
+
+namespace {
+
+using Screen = std::vector<unsigned char>;
+
+// Cursor moves come from terminfo, as in the program.
+void SetUpTerminfo() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    int err = 0;
+    const int fd = open("/dev/null", O_WRONLY);
+    ASSERT_EQ(setupterm("xterm-256color", fd, &err), OK);
+    TermOutSetUp();
+}
+
+Screen FromPicture(const Picture& p) {
+    Screen s(ScreenHeight * ScreenStride, 0);
+    for (int y = 0; y < ScreenHeight; y++)
+        for (int x = 0; x < ScreenWidth; x++)
+            if (p.at(x, y)) s[y * ScreenStride + x / 8] |= (unsigned char)(0x80 >> (x % 8));
+    return s;
+}
+
+// Snapshots of one headless run: the start, five frames of a running watch, a split, the
+// history window, back, the About window.
+const std::vector<Screen>& RealScreens() {
+    static std::vector<Screen> screens;
+    if (!screens.empty()) return screens;
+    const std::string d = MakeTempDir();
+    std::string script = "clock 2026-03-01 09:15:00.00\nsnap s0.pbm\nkey F3\n";
+    int n = 1;
+    for (int k = 0; k < 5; k++) script += "wait 0.07\nsnap s" + std::to_string(n++) + ".pbm\n";
+    for (const char* key : {"Space", "F7", "F7", "F1"})
+        script += std::string("key ") + key + "\nwait 0.02\nsnap s" + std::to_string(n++) + ".pbm\n";
+    const TikkoRun r = RunTikko(d, script + "key Esc\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (int k = 0; k < n; k++) {
+        const Picture p = ReadPbm(d + "/s" + std::to_string(k) + ".pbm");
+        EXPECT_EQ(p.width, ScreenWidth) << "snapshot " << k;
+        if (p.width == ScreenWidth) screens.push_back(FromPicture(p));
+    }
+    return screens;
+}
+
+// Random changes: rectangles inverted at odd places, and single pixels.
+Screen Edited(Screen s, std::mt19937& rng) {
+    std::uniform_int_distribution<int> xs(0, ScreenWidth - 1), ys(0, ScreenHeight - 1),
+        len(1, 90), kind(0, 3);
+    const int edits = 1 + (int)(rng() % 4);
+    for (int e = 0; e < edits; e++) {
+        const int x0 = xs(rng), y0 = ys(rng);
+        const int w = kind(rng) ? len(rng) : 1, h = kind(rng) ? len(rng) / 3 + 1 : 1;
+        for (int y = y0; y < std::min(ScreenHeight, y0 + h); y++)
+            for (int x = x0; x < std::min(ScreenWidth, x0 + w); x++)
+                s[y * ScreenStride + x / 8] ^= (unsigned char)(0x80 >> (x % 8));
+    }
+    return s;
+}
+
+struct Colours {
+    int32_t ink, back;
+};
+
+// The terminal's pixels against the screen: the LCD at its place and scale, unpainted
+// (-1) everywhere else.
+void ExpectShows(const Pixels& p, const PixelPlace& place, const Colours& c, const char* what) {
+    const int s = place.scale;
+    int bad = 0;
+    for (int y = 0; y < p.height && bad < 5; y++) {
+        for (int x = 0; x < p.width && bad < 5; x++) {
+            const int lx = (x - place.originX), ly = (y - place.originY);
+            int32_t want = -1;
+            if (lx >= 0 && ly >= 0 && lx < ScreenWidth * s && ly < ScreenHeight * s)
+                want = ScreenPixel(lx / s, ly / s) ? c.ink : c.back;
+            if (p.at(x, y) != want) {
+                ADD_FAILURE() << what << ": terminal pixel " << x << "," << y << " is "
+                              << std::hex << p.at(x, y) << ", want " << want;
+                bad++;
+            }
+        }
+    }
+}
+
+struct Geometry {
+    int cols, rows, cellW, cellH;
+    int scale;   // the scale the LCD must get
+};
+
+// xterm at 80 x 24 with DejaVu Sans Mono 10, kitty's default at 80 x 24, odd cells with
+// the LCD off every cell corner, and a large terminal at scale 2.
+const Geometry kGeometries[] = {
+    {80, 24, 8, 17, 1}, {80, 24, 9, 18, 1}, {101, 33, 7, 15, 1}, {160, 50, 9, 18, 2}};
+
+void RunScreens(TermView* view, const Geometry& g, const Colours& colours) {
+    PixelTerminal term(g.cols, g.rows, g.cellW, g.cellH);
+    TermSize size;
+    size.cols = g.cols;
+    size.rows = g.rows;
+    size.cellWidth = g.cellW;
+    size.cellHeight = g.cellH;
+    size.pxWidth = g.cols * g.cellW;
+    size.pxHeight = g.rows * g.cellH;
+    ASSERT_TRUE(view->Fits(size));
+    const PixelPlace place = PixelPlaceLcd(size);
+    ASSERT_EQ(place.scale, g.scale);
+    // The bottom line stays free.
+    ASSERT_LE(place.originY + ScreenHeight * place.scale, (g.rows - 1) * g.cellH);
+
+    std::mt19937 rng(11);
+    std::vector<Screen> screens = RealScreens();
+    ASSERT_FALSE(screens.empty());
+    for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
+
+    std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+    view->Begin(size);
+    std::string out;
+    int frame = 0;
+    for (const Screen& s : screens) {
+        std::memcpy(ScreenMem, s.data(), sizeof ScreenMem);
+        out.clear();
+        view->Frame(out);
+        term.Feed(out);
+        ASSERT_EQ(term.error, "") << "frame " << frame;
+        ExpectShows(term.Composite(), place, colours,
+                    (std::string(view->Name()) + " frame " + std::to_string(frame)).c_str());
+        frame++;
+    }
+    // Nothing changed: nothing to send.
+    out.clear();
+    view->Frame(out);
+    EXPECT_EQ(out, "");
+    // The end takes the picture away.
+    out.clear();
+    view->End(out);
+    term.Feed(out);
+    ASSERT_EQ(term.error, "");
+    const Pixels left = term.Composite();
+    for (int32_t v : left.px) ASSERT_EQ(v, -1) << "a pixel left after the end";
+}
+
+Colours KittyColoursWanted() { return {0x1C241C, 0x9EAD8E}; }
+// The window's colours in whole percent, the nearest.
+Colours SixelColoursWanted() { return {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 << 8 | 56}; }
+
+TEST(PixelViews, KittyShowsEveryScreen) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of " << g.cellW
+                                        << " x " << g.cellH);
+        RunScreens(KittyView(), g, KittyColoursWanted());
+    }
+}
+
+TEST(PixelViews, SixelShowsEveryScreen) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of " << g.cellW
+                                        << " x " << g.cellH);
+        RunScreens(SixelView(), g, SixelColoursWanted());
+    }
+}
+
+TEST(PixelViews, NoColorIsBlackOnWhite) {
+    SetUpTerminfo();
+    setenv("NO_COLOR", "1", 1);
+    RunScreens(KittyView(), kGeometries[1], {0x000000, 0xFFFFFF});
+    RunScreens(SixelView(), kGeometries[0], {0x000000, 100 << 16 | 100 << 8 | 100});
+    unsetenv("NO_COLOR");
+}
+
+// A large scale makes pictures longer than one part of a command: the parts follow the
+// protocol's rules (the terminal checks them) and still make the whole picture.
+TEST(PixelViews, KittyPicturesInParts) {
+    SetUpTerminfo();
+    PixelTerminal term(400, 130, 9, 18);
+    TermSize size{400, 130, 3600, 2340, 9, 18};
+    const PixelPlace place = PixelPlaceLcd(size);
+    ASSERT_EQ(place.scale, 5);
+    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    KittyView()->Begin(size);
+    std::string out;
+    KittyView()->Frame(out);
+    std::memcpy(ScreenMem, RealScreens()[8].data(), sizeof ScreenMem);   // the history window
+    KittyView()->Frame(out);
+    term.Feed(out);
+    ASSERT_EQ(term.error, "");
+    EXPECT_EQ(term.maxPart, 4096);
+    EXPECT_GT(term.commands, 2);
+    ExpectShows(term.Composite(), place, KittyColoursWanted(), "scale 5");
+}
+
+TEST(PixelViews, PlaceAndFit) {
+    struct Case {
+        TermSize size;
+        bool fits;
+        int scale, x, y;
+    } cases[] = {
+        {{80, 24, 640, 408, 8, 17}, true, 1, 0, 95},     // xterm, DejaVu Sans Mono 10
+        {{80, 24, 720, 432, 9, 18}, true, 1, 40, 107},   // kitty
+        {{80, 24, 480, 312, 6, 13}, false, 0, 0, 0},     // xterm's own font: too narrow
+        {{80, 12, 640, 204, 8, 17}, false, 0, 0, 0},     // 11 free lines of 17: 187 pixels
+        {{100, 40, 1300, 1040, 13, 26}, true, 2, 10, 307},
+        {{200, 60, 0, 0, 0, 0}, false, 0, 0, 0},         // pixels not known
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.cols << " x " << c.size.rows);
+        EXPECT_EQ(PixelFits(c.size), c.fits);
+        if (!c.fits) continue;
+        const PixelPlace p = PixelPlaceLcd(c.size);
+        EXPECT_EQ(p.scale, c.scale);
+        EXPECT_EQ(p.originX, c.x);
+        EXPECT_EQ(p.originY, c.y);
+    }
+}
+
+// A pixel of the text area to the LCD pixel it shows, and a cell to the pixel in its middle.
+TEST(PixelViews, PixelsAndCellsToLcd) {
+    SetUpTerminfo();
+    TermView* v = KittyView();
+    v->Begin({100, 40, 1300, 1040, 13, 26});   // scale 2 at 10,307
+    int x = -1, y = -1;
+    EXPECT_TRUE(v->PixelToLcd(10, 307, &x, &y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_TRUE(v->PixelToLcd(10 + 1279, 307 + 399, &x, &y));
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 199);
+    EXPECT_FALSE(v->PixelToLcd(9, 400, &x, &y));
+    EXPECT_FALSE(v->PixelToLcd(10 + 1280, 400, &x, &y));
+    EXPECT_FALSE(v->PixelToLcd(100, 307 + 400, &x, &y));
+    EXPECT_TRUE(v->CellToLcd(1, 12, &x, &y));   // pixel 19, 325
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 9);
+    EXPECT_FALSE(v->CellToLcd(0, 0, &x, &y));
+}
+
+// The rectangles hold every changed pixel, lie on the screen and do not overlap; close
+// changes share one, far ones do not.
+TEST(LcdRects, CoverTheChangesAndNoMore) {
+    std::mt19937 rng(5);
+    const Screen base = RealScreens()[0];
+    for (int k = 0; k < 200; k++) {
+        const Screen now = Edited(base, rng);
+        std::vector<LcdRect> rects;
+        for (long overhead : {0L, 900L, 3000L}) {
+            LcdChangedRects(now.data(), base.data(), overhead, &rects);
+            std::vector<int> covered(ScreenWidth * ScreenHeight, 0);
+            for (const LcdRect& r : rects) {
+                ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 &&
+                            r.x + r.w <= ScreenWidth && r.y + r.h <= ScreenHeight);
+                for (int y = r.y; y < r.y + r.h; y++)
+                    for (int x = r.x; x < r.x + r.w; x++) covered[y * ScreenWidth + x]++;
+            }
+            for (int y = 0; y < ScreenHeight; y++)
+                for (int x = 0; x < ScreenWidth; x++) {
+                    const int i = y * ScreenStride + x / 8;
+                    const bool changed = (now[i] ^ base[i]) & (0x80 >> (x % 8));
+                    ASSERT_LE(covered[y * ScreenWidth + x], 1) << "overlap at " << x << "," << y;
+                    if (changed) {
+                        ASSERT_EQ(covered[y * ScreenWidth + x], 1) << x << "," << y;
+                    }
+                }
+        }
+    }
+    Screen none = base;
+    std::vector<LcdRect> rects(3);
+    LcdChangedRects(none.data(), base.data(), 900, &rects);
+    EXPECT_TRUE(rects.empty());
+}
+
+TEST(LcdRects, JoinWhenItPays) {
+    struct Case {
+        LcdRect a, b;
+        long overhead;
+        size_t rects;
+    } cases[] = {
+        {{574, 36, 32, 12}, {574, 75, 32, 12}, 900, 1},    // total time above countdown
+        {{174, 75, 32, 12}, {574, 75, 32, 12}, 900, 2},    // current lap beside countdown
+        {{174, 75, 32, 12}, {574, 75, 32, 12}, 20000, 1},
+        {{10, 10, 1, 1}, {12, 10, 1, 1}, 0, 1},            // one piece of a row
+        {{10, 10, 1, 1}, {40, 10, 1, 1}, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Screen a(ScreenHeight * ScreenStride, 0), b = a;
+        for (const LcdRect& r : {c.a, c.b})
+            for (int y = r.y; y < r.y + r.h; y++)
+                for (int x = r.x; x < r.x + r.w; x++)
+                    b[y * ScreenStride + x / 8] |= (unsigned char)(0x80 >> (x % 8));
+        std::vector<LcdRect> rects;
+        LcdChangedRects(b.data(), a.data(), c.overhead, &rects);
+        EXPECT_EQ(rects.size(), c.rects) << c.a.x << "," << c.a.y << " and " << c.b.x << ","
+                                         << c.b.y << " at " << c.overhead;
+    }
+}
+
+// The encoders alone, at odd rectangles and scales: a sixel image paints exactly the
+// rectangle's changed pixels past its padding; a PNG and the RGB hold exactly the
+// rectangle.
+TEST(PixelEncoders, OddRectanglesComeBackExact) {
+    std::mt19937 rng(3);
+    const Screen& real = RealScreens()[3];
+    std::uniform_int_distribution<int> xs(0, ScreenWidth - 1), ys(0, ScreenHeight - 1);
+    const SixelColours sc = {{62, 68, 56}, {11, 14, 11}};
+    const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
+    for (int k = 0; k < 60; k++) {
+        LcdRect r;
+        r.x = xs(rng);
+        r.y = ys(rng);
+        r.w = 1 + (int)(rng() % (ScreenWidth - r.x));
+        r.h = 1 + (int)(rng() % (ScreenHeight - r.y));
+        const int scale = 1 + k % 3, padX = (int)(rng() % 9), padY = (int)(rng() % 17);
+        const Screen now = k % 2 ? real : Edited(real, rng);
+        const Screen old = Edited(now, rng);
+        SCOPED_TRACE(testing::Message() << "rect " << r.x << "," << r.y << " " << r.w << " x "
+                                        << r.h << " scale " << scale);
+        for (const unsigned char* shown : {(const unsigned char*)nullptr, old.data()}) {
+            PixelTerminal term(1, 1, padX + r.w * scale, padY + r.h * scale);
+            std::string out;
+            SixelImage(out, now.data(), shown, r, scale, padX, padY, sc);
+            term.Feed(out);
+            ASSERT_EQ(term.error, "");
+            for (int y = 0; y < term.screen.height; y++)
+                for (int x = 0; x < term.screen.width; x++) {
+                    int32_t want = -1;
+                    if (x >= padX && y >= padY) {
+                        const int lx = r.x + (x - padX) / scale, ly = r.y + (y - padY) / scale;
+                        const int i = ly * ScreenStride + lx / 8;
+                        const int bit = 0x80 >> (lx % 8);
+                        if (!shown || ((now[i] ^ shown[i]) & bit))
+                            want = now[i] & bit ? (11 << 16 | 14 << 8 | 11)
+                                                : (62 << 16 | 68 << 8 | 56);
+                    }
+                    ASSERT_EQ(term.screen.at(x, y), want) << "sixel pixel " << x << "," << y;
+                }
+        }
+        for (bool rgb : {false, true}) {
+            std::string data, why;
+            Pixels pic;
+            if (rgb) {
+                KittyRgbZ(data, now.data(), r, scale, kc);
+                ASSERT_TRUE(DecodeRgbZ(data, r.w * scale, r.h * scale, &pic, &why)) << why;
+            } else {
+                KittyPng(data, now.data(), r, scale, kc);
+                ASSERT_TRUE(DecodePng(data, &pic, &why)) << why;
+            }
+            ASSERT_EQ(pic.width, r.w * scale);
+            ASSERT_EQ(pic.height, r.h * scale);
+            for (int y = 0; y < pic.height; y++)
+                for (int x = 0; x < pic.width; x++) {
+                    const int lx = r.x + x / scale, ly = r.y + y / scale;
+                    const bool ink = now[ly * ScreenStride + lx / 8] & (0x80 >> (lx % 8));
+                    ASSERT_EQ(pic.at(x, y), ink ? 0x1C241C : 0x9EAD8E)
+                        << (rgb ? "RGB" : "PNG") << " pixel " << x << "," << y;
+                }
+        }
+    }
+}
+
+}  // namespace
