@@ -141,6 +141,20 @@ TEST(TermQuery, LateRepliesAreNoKeys) {
     EXPECT_EQ(in.replies.answers.areaWidth, 720);
 }
 
+// The answer to the question whether mouse reports come in pixels is the key decoder's,
+// which reads the reports: the reply parser lets it through.
+TEST(TermQuery, ThePixelMouseAnswerReachesTheKeyDecoder) {
+    for (const auto& [answer, pixels] :
+         {std::pair{"\x1b[?1016;1$y", 1}, {"\x1b[?1016;3$y", 1}, {"\x1b[?1016;2$y", 0}}) {
+        Input in;
+        in.Feed(kKitty);
+        in.FeedInReads(answer, 3);
+        EXPECT_EQ(in.keys.pixelMouse, pixels) << answer;
+        EXPECT_TRUE(in.got.empty()) << answer;
+        EXPECT_TRUE(in.replies.answers.sync) << answer;
+    }
+}
+
 // What is no reply goes on to the key decoder unchanged, also when cut short: the key
 // decoder decides what it is.
 TEST(TermQuery, OtherSequencesPassUnchanged) {
