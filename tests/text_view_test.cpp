@@ -1,5 +1,8 @@
-// The text view's size rule and its map from terminal cells to LCD pixels.
+// The text view's size rule, its map from terminal cells to LCD pixels, and its End.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 #include "frontends/terminal/view.h"
 
@@ -48,6 +51,23 @@ TEST(TextView, CellToLcdAtEachSize) {
             EXPECT_EQ(x, c.x);
             EXPECT_EQ(y, c.y);
         }
+    }
+}
+
+// The front end asks a view for its End ahead, for the text a crash writes: that must
+// leave the view as it is, its first frame still whole.
+TEST(TextView, EndAskedAheadLeavesTheViewAsItIs) {
+    for (auto [v, size] : {std::pair{TextView(), Size(80, 24)}, {BrailleView(), Size(330, 55)}}) {
+        SCOPED_TRACE(v->Name());
+        v->Begin(size);
+        std::string first, second, frame;
+        v->End(first);
+        v->End(second);
+        EXPECT_EQ(first, second);
+        v->Frame(frame);
+        EXPECT_GT(frame.size(), 1000u);
+        int x = -1, y = -1;
+        EXPECT_TRUE(v->CellToLcd(size.cols / 2, size.rows / 2, &x, &y));
     }
 }
 
