@@ -97,6 +97,15 @@ def same_area(a, b, x1, y1, x2, y2):
     return True
 
 
+def measured_env():
+    """The environment of a run whose memory is measured. Under AddressSanitizer freed
+    memory is held back for a while to catch late uses, which a program that allocates and
+    frees as it reads (each opening of the lap file takes a buffer) would show as growth."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
+    return env
+
+
 def run(dirname, data, script):
     """Runs the script on lap file LAPS.DAT holding `data`; (exit code, stderr, peak KB).
     The script ends in a long wait, during which the program's peak memory is read; SIGTERM
@@ -110,7 +119,8 @@ def run(dirname, data, script):
     done = os.path.join(d, "done.pbm")
     with open(os.path.join(d, "err.txt"), "wb") as err:
         p = subprocess.Popen([TIKKO, "--script", "s.txt", "LAPS.DAT"], cwd=d,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                             env=measured_env())
         peak = 0
         deadline = time.monotonic() + 300
         while p.poll() is None and not os.path.exists(done) and time.monotonic() < deadline:
@@ -233,12 +243,8 @@ def export(dirname, data, fmt, want):
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "LAPS.DAT"), "wb") as f:
         f.write(data)
-    # Under AddressSanitizer freed memory is held back for a while to catch late uses,
-    # which a program that allocates for every lap would show as growth.
-    env = dict(os.environ)
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0").lstrip(":")
     p = subprocess.Popen([TIKKO, "--export", fmt, "LAPS.DAT"], cwd=d, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=measured_env())
     chunks, got, peak = [], 0, 0
     hold = len(want) - 4 * 65536   # what the pipe and the program's buffer cannot take
     while True:
