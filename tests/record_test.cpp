@@ -14,6 +14,13 @@
 
 namespace {
 
+// Opened as the program opens it, made at start and emptied once the laps were read, at
+// once.
+void RecordOpen(const char* file) {
+    RecordCreate(file);
+    RecordBegin();
+}
+
 // Keys read at these clock readings (microseconds since the clock started). The record
 // opens 4321 us after the start, inside the start's hundredth, one hundredth before
 // midnight; hundredths count from that one.

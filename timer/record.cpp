@@ -119,11 +119,6 @@ void RecordBegin() {
     CheckRecord();
 }
 
-void RecordOpen(const char* file) {
-    RecordCreate(file);
-    RecordBegin();
-}
-
 void RecordKey(unsigned short word) {
     if (!RecordFile) return;
     WriteWait();

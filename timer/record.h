@@ -8,8 +8,6 @@ void RecordCreate(const char* file);
 // Empties the record and writes the clock line: after the lap file has been read, so that
 // no record can cost a lap.
 void RecordBegin();
-// Both at once.
-void RecordOpen(const char* file);
 // Called for every key that GetKey hands out.
 void RecordKey(unsigned short word);
 // Ends the record. A write that failed at any time is reported here, after the screen has
