@@ -20,7 +20,8 @@ How each figure is taken:
              share of one core; the scheduler's own count (/proc/PID/schedstat, in
              nanoseconds) beside it, since the ticks of /proc/PID/stat are 10 ms.
   wake-ups   voluntary context switches a second (/proc/PID/status) over the same time.
-  output     bytes read from the pty master over the same S seconds.
+  output     bytes read from the pty master over the same S seconds. A stopped watch may
+             send the top line's clock, whose minute changes (400 bytes a minute at most).
   key        from writing a key's bytes to the pty until the first output that shows its
              effect: the output goes through a model of the terminal (characters, and in
              the pixel modes the pictures, decoded), and an effect is a change outside the
@@ -315,6 +316,16 @@ def run_watch(tikko, layout, seconds, nkeys, rng):
         return r
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+# A stopped watch still shows the top line's clock, whose text changes once a minute (the
+# default format has no seconds): a few characters, or one small picture, each time.
+CLOCK_TICK_BYTES = 400
+
+
+def clock_ticks_bytes(seconds):
+    """The most a stopped watch may send in `seconds`: the minutes that can turn in them."""
+    return (1 + int(seconds // 60)) * CLOCK_TICK_BYTES
 
 
 def run_text(tikko, seconds):
@@ -645,10 +656,11 @@ def main():
                  limit(0.1), None))
     rows.append(("CPU, watch stopped (scheduler's count)", watch("stopped", "sched"),
                  "% of a core", "<= 0.1 %", limit(0.1), None))
+    quiet = clock_ticks_bytes(a.seconds)
     rows.append(("output, watch stopped", {m: max(r["stopped"]["bytes"] for r in runs[m])
                                            for m in modes},
-                 "bytes in %g s (most of %d runs)" % (a.seconds, a.repeat), "none",
-                 lambda v: v == 0, None))
+                 "bytes in %g s (most of %d runs)" % (a.seconds, a.repeat),
+                 "the clock's minute only (<= %d)" % quiet, limit(quiet), None))
     for key, what in (("space", "key to screen: Space (split), running"),
                       ("f7_running", "key to screen: F7 (history opens), running"),
                       ("f7_stopped", "key to screen: F7 (history opens), stopped")):
@@ -730,8 +742,10 @@ def main():
                 what, state, fmt(v), unit, target,
                 "yes" if v is not None and v <= target else "NO"))
         v = max(r["stopped"]["bytes"] for r in text_runs)
-        print("| output, watch stopped | %s | bytes in %g s (most of %d runs) | none | %s |" % (
-            fmt(v), a.seconds, len(text_runs), "yes" if v == 0 else "NO"))
+        quiet = clock_ticks_bytes(a.seconds)
+        print("| output, watch stopped | %s | bytes in %g s (most of %d runs) | the clock's "
+              "minute only (<= %d) | %s |" % (fmt(v), a.seconds, len(text_runs), quiet,
+                                             "yes" if v <= quiet else "NO"))
 
     if emulators:
         print()
