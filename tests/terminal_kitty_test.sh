@@ -15,11 +15,9 @@ xvfb_start
 export LIBGL_ALWAYS_SOFTWARE=1
 # kitty's own state (the last window size, which it would take again) stays in WORK.
 export XDG_CACHE_HOME=$WORK/cache XDG_CONFIG_HOME=$WORK/config XDG_STATE_HOME=$WORK/state
-kitty --config NONE -o remember_window_size=no \
+if ! open_terminal tikko-kitty-test kitty --config NONE -o remember_window_size=no \
     -o initial_window_width=80c -o initial_window_height=24c \
-    --title tikko-kitty-test sh -c "$(inner_command)" >"$WORK/term.log" 2>&1 &
-TIKKO_PID=$!
-if ! term_window tikko-kitty-test; then
+    --title tikko-kitty-test sh -c "$(inner_command)"; then
     # kitty needs OpenGL 3.3; without it (no Mesa software renderer) it opens no window.
     skip "kitty opened no window under Xvfb: $(tail -n 3 "$WORK/term.log" | tr '\n' ' ')"
 fi

@@ -14,8 +14,8 @@ fc-list 2>/dev/null | grep -q "DejaVu Sans Mono" || skip "the font DejaVu Sans M
 make_fixture
 xvfb_start
 # 256 colours, so that the braille's background shows in a screenshot.
-xterm -ti vt340 -fa 'DejaVu Sans Mono' -fs 10 -geometry 80x24 -T tikko-xterm-test \
-    -e sh -c "$(inner_command TERM=xterm-256color)" >"$WORK/term.log" 2>&1 &
-TIKKO_PID=$!
+open_terminal tikko-xterm-test xterm -ti vt340 -fa 'DejaVu Sans Mono' -fs 10 -geometry 80x24 \
+    -T tikko-xterm-test -e sh -c "$(inner_command TERM=xterm-256color)" ||
+    fail "no window titled tikko-xterm-test appeared"
 # xterm's smaller-font key twice: cells of 8 x 17 become 6 x 13, then 4 x 8.
 check_terminal tikko-xterm-test sixel shift+KP_Subtract 2

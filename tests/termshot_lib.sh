@@ -69,6 +69,24 @@ term_window() {
     [ -n "$WID" ]
 }
 
+# open_terminal TITLE COMMAND...: starts the terminal and waits for its window. A terminal
+# that ends before its window appears (seen once, at the start of a full parallel run,
+# with nothing in its way afterwards) is shown with what it said and started once more.
+# False when no window came.
+open_terminal() {
+    local title=$1 try
+    shift
+    for try in 1 2; do
+        "$@" >"$WORK/term.log" 2>&1 &
+        TIKKO_PID=$!
+        term_window "$title" && return 0
+        kill -0 "$TIKKO_PID" 2>/dev/null && return 1
+        echo "the terminal ended before its window appeared (try $try): $(tail -n 3 \
+            "$WORK/term.log" | tr '\n' ' ')"
+    done
+    return 1
+}
+
 focus() {
     timeout 10 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
 }
@@ -131,7 +149,7 @@ recorded_keys() {
 # `shrink` is the terminal's key for a smaller font, pressed `times` times.
 check_terminal() {
     local title=$1 colours=$2 shrink=$3 times=$4
-    term_window "$title" || fail "no window titled $title appeared"
+    [ -n "$WID" ] || term_window "$title" || fail "no window titled $title appeared"
     focus
     await_shot 40 lcd "$colours" "$WORK/start.pbm" still ||
         { cat "$WORK/shot.txt"; fail "the terminal does not show the start's LCD"; }
