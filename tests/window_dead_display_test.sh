@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# --window on a display that does not answer (none listens on its number, or its server
-# went away) ends as a machine without graphics does, at once; it never runs on unseen in
-# SDL's offscreen fallback, where no key could reach it.
+# --window on a display that does not answer (none listens on its number, or it refuses)
+# ends as a machine without graphics does, at once; it never runs on unseen in SDL's
+# offscreen fallback, where no key could reach it. A server that goes away under an open
+# window ends the program with status 1, never an abort.
 # usage: window_dead_display_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$(realpath "$1")
@@ -40,14 +41,28 @@ expect_palmtop_exit() {
 
 expect_palmtop_exit "no server on the display" "$(free_display)"
 
-if command -v Xvfb >/dev/null 2>&1; then
-    xvfb_start
-    gone=$DISPLAY
-    kill "$XVFB_PID"
-    wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=
-    expect_palmtop_exit "the server went away" "$gone"
-else
-    echo "SKIP part: Xvfb is not installed"
-fi
+# A display over TCP where nothing listens (the test's servers listen on no port): the
+# connection is refused, as from a server that went away. A display number freed by a
+# server of our own could be taken by another test's server at once.
+expect_palmtop_exit "a display that refuses" "127.0.0.1:$(free_display | tr -d :)"
+
+# The server goes away under an open window: an end with Xlib's message and status 1, not
+# an abort, and the laps split before it are in the lap file.
+need_tools Xvfb xdotool
+xvfb_start
+run=$WORK/gone
+tikko_start "$run" --record "$run/keys.txt"
+window_find
+keys F3
+await "F3 to be read" has_line "$run/keys.txt" "key F3"
+keys space
+await "a lap" line_count_is "$run/TIKKO.DAT" 1
+kill "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null
+XVFB_PID=
+await "the program to end without its server" not_running
+tikko_wait
+[ "$TIKKO_RC" -eq 1 ] || fail "the server gone: exit $TIKKO_RC, not 1; said: $(cat "$run/err")"
+line_count_is "$run/TIKKO.DAT" 1 || fail "the server gone: the lap split before is lost"
+echo "ok: the server went away under an open window"
 echo "window dead display test passed"

@@ -70,7 +70,10 @@ long long LastFrameUs = -FrameUs;
 
 // SDL's event wait knows nothing of the descriptor that signals poke, so a thread watches it
 // and wakes the wait with an event of our own.
-std::thread SignalWatch;
+// Made with new and never destroyed while it runs: when the X server goes away, Xlib ends
+// the program with exit() from inside an SDL call, and a joinable std::thread destroyed
+// on the way out would turn that into an abort.
+std::thread* SignalWatch;
 int WatchQuit[2] = {-1, -1};
 Uint32 SignalEvent = Uint32(-1);
 
@@ -393,14 +396,16 @@ void StartSignalWatch() {
         WatchQuit[0] = WatchQuit[1] = -1;
         return;
     }
-    SignalWatch = std::thread(WatchSignals, stopFd, WatchQuit[0]);
+    SignalWatch = new std::thread(WatchSignals, stopFd, WatchQuit[0]);
 }
 
 void StopSignalWatch() {
-    if (!SignalWatch.joinable()) return;
+    if (!SignalWatch) return;
     const char c = 1;
     while (write(WatchQuit[1], &c, 1) < 0 && errno == EINTR) {}
-    SignalWatch.join();
+    SignalWatch->join();
+    delete SignalWatch;
+    SignalWatch = nullptr;
     close(WatchQuit[0]);
     close(WatchQuit[1]);
     WatchQuit[0] = WatchQuit[1] = -1;
