@@ -103,36 +103,53 @@ class Run:
         x0, y0, scale = p
         return lcd_from_pixels(self.screen.composite(), x0, y0, scale)
 
+    def until(self, problem):
+        """Polls `problem` (None when what is expected is on the screen) as the output goes
+        on, for up to 15 seconds; a loaded machine may pause in the middle of a frame for
+        longer than `settle`'s quiet. Fails with the last problem found."""
+        deadline = time.monotonic() + 15
+        while True:
+            why = problem()
+            if why is None:
+                return
+            if time.monotonic() > deadline:
+                fail("%s: %s" % (self.name, why))
+                return
+            time.sleep(0.1)
+            self.s.follow(self.screen)
+
     def expect_picture(self, what, want, colours, first_row=10):
-        got = self.lcd()
-        if got is None:
-            fail("%s: %s: the LCD does not fit" % (self.name, what))
-            return
         ink, back = colours
-        for y in range(first_row, 200):
-            for x in range(640):
-                v = got[y][x]
-                if v not in (ink, back) or (v == ink) != want[y][x]:
-                    fail("%s: %s: LCD pixel %d,%d is %s, want %s" % (
-                        self.name, what, x, y, "mixed" if v is None else "%06x" % v,
-                        "ink" if want[y][x] else "background"))
-                    return
+
+        def problem():
+            got = self.lcd()
+            if got is None:
+                return "%s: the LCD does not fit" % what
+            for y in range(first_row, 200):
+                for x in range(640):
+                    v = got[y][x]
+                    if v not in (ink, back) or (v == ink) != want[y][x]:
+                        return "%s: LCD pixel %d,%d is %s, want %s" % (
+                            what, x, y, "mixed" if v is None else "%06x" % v,
+                            "ink" if want[y][x] else "background")
+            return None
+        self.until(problem)
 
     def expect_outside_blank(self, what):
         """Nothing painted outside the LCD."""
-        p = place(self.cols, self.rows, *self.cell)
-        x0, y0, scale = p
-        px = self.screen.composite()
-        for y, row in enumerate(px):
-            for x, v in enumerate(row):
-                inside = x0 <= x < x0 + 640 * scale and y0 <= y < y0 + 200 * scale
-                if v != -1 and not inside:
-                    fail("%s: %s: pixel %d,%d painted outside the LCD" % (self.name, what, x, y))
-                    return
+        def problem():
+            x0, y0, scale = place(self.cols, self.rows, *self.cell)
+            for y, row in enumerate(self.screen.composite()):
+                for x, v in enumerate(row):
+                    inside = x0 <= x < x0 + 640 * scale and y0 <= y < y0 + 200 * scale
+                    if v != -1 and not inside:
+                        return "%s: pixel %d,%d painted outside the LCD" % (what, x, y)
+            return None
+        self.until(problem)
 
     def expect_no_pixels(self, what):
-        if any(v != -1 for row in self.screen.composite() for v in row):
-            fail("%s: %s: a picture is left on the screen" % (self.name, what))
+        self.until(lambda: "%s: a picture is left on the screen" % what
+                   if any(v != -1 for row in self.screen.composite() for v in row) else None)
 
     def text(self):
         return "\n".join("".join(r) for r in self.screen.cell)
