@@ -1,6 +1,6 @@
 // The main screen's fixed part: key bar, top line, clock picture, frame, bands and labels.
 #include "higraph/showkeys.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 #include "timer/uhr.h"
