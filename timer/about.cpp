@@ -3,6 +3,7 @@
 
 #include "kit/kit.h"
 #include "timer/tikko.h"
+#include "win/wintext.h"
 
 const char* const AboutText[AboutLineCount] = {
     "Tikko " TIKKO_VERSION " for Linux (c) 2026 the Tikko developers",
