@@ -6,7 +6,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
 #include "fuzz/memfile.h"
-#include "higraph/showtop.h"
 #include "higraph/showtopt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

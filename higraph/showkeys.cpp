@@ -39,13 +39,13 @@ int FKeyAt(int x, int y) {
 
 void ShowFKeys(const char* const* pKeys) {
     KitStateBracket bracket;
-    SetColor(1);
+    SetColor(KIT_INK);
     for (int i = 0; i < 10; i++) {
         const short PosX = FKeyBoxes[i].x1;
-        SetRule(0);
-        Rectangle(PosX, BarTop, FKeyBoxes[i].x2, BarBottom, 1);
-        SetRule(3);
-        SelectFont(0x0808);
+        SetRule(RULE_REPLACE);
+        Rectangle(PosX, BarTop, FKeyBoxes[i].x2, BarBottom, FILL_SOLID);
+        SetRule(RULE_XOR);
+        SelectFont(FONT_8X8);
         // An empty label draws nothing, so its box is as blank as one without.
         Labelled[i] = pKeys[i] && pKeys[i][0];
         if (pKeys[i]) {

@@ -8,14 +8,14 @@
 
 void ShowTopLine(const char* pTitle, const char* pTime) {
     KitStateBracket bracket;
-    SetColor(1);
-    SetRule(0);
-    Rectangle(0, 0, 639, 9, 1);
+    SetColor(KIT_INK);
+    SetRule(RULE_REPLACE);
+    Rectangle(0, 0, 639, 9, FILL_SOLID);
 
     // Colour 0 under rule 8: light glyphs in cells of the bar's own dark.
-    SetColor(0);
-    SetRule(8);
-    SelectFont(0x0808);
+    SetColor(KIT_BACK);
+    SetRule(RULE_TEXT);
+    SelectFont(FONT_8X8);
 
     unsigned short x = 0;
     if (!pTime) x = static_cast<unsigned short>(640 - 8 * std::strlen(pTitle)) / 2;

@@ -1,20 +1,9 @@
-// The top line: title at the left, the date and time in the system's format at the right.
+// The top line: a dark bar over the top ten rows, the title at its left, a time text at its
+// right.
 #pragma once
-#include <ctime>
 
-struct TIMESETUP {
-    unsigned char DateFmt;
-    unsigned char Filler;
-    unsigned char TimeFmt;
-};
-
-extern TIMESETUP TimeSetup;
-extern const char* pSetupFileName;
-extern unsigned char GotSetup;
-extern long PrevTime;
-
+// pTime may be null: the title then stands centred.
 void ShowTopLine(const char* pTitle, const char* pTime);
-void ReadSetup();
-char* FormatDate(char* DateStr, const struct tm* pTm);
-char* FormatTime(char* TimeStr, const struct tm* pTm);
-void ShowTopTime(const char* pTitle, int ForceUpdate);
+
+// Until every caller of ShowTopTime includes showtopt.h itself.
+#include "higraph/showtopt.h"

@@ -13,7 +13,7 @@ void Line(int x1, int y1, int x2, int y2) {
     const int rule = ShapeRule();
     const unsigned short type = KitState.sh_Ltype;
     CellLine(x1, y1, x2, y2, rule);
-    if (y1 == y2 && type == 0xFFFF) {
+    if (y1 == y2 && type == LINE_SOLID) {
         PlotSpan(y1, x1, x2, 0xFF, rule);
         return;
     }

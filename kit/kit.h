@@ -15,6 +15,9 @@ enum { FILL_OUTLINE = 0, FILL_SOLID = 1, FILL_MASK = 2 };
 // Font ids: high byte cell width, low byte cell height.
 enum { FONT_8X8 = 0x0808, FONT_10X11 = 0x0A0B, FONT_16X12 = 0x100C };
 
+// Line types: a 16-bit pattern of set and clear pixels.
+enum { LINE_SOLID = 0xFFFF };
+
 struct SAVEDSTATE {
     short sh_xpos;
     short sh_ypos;

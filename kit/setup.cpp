@@ -61,7 +61,7 @@ int KitInit(int Graphics) {
     }
     SetColor(KIT_INK);
     SetRule(RULE_REPLACE);
-    SetLineType(0xFFFF);
+    SetLineType(LINE_SOLID);
     SelectFont(FONT_10X11);
     SetPos(0, 0);
     return 1;

@@ -4,7 +4,7 @@
 #include "kit/font.h"
 #include "kit/kit.h"
 
-SAVEDSTATE KitState = {0, 0, FONT_10X11, RULE_REPLACE, KIT_INK, 0xFFFF, {0}};
+SAVEDSTATE KitState = {0, 0, FONT_10X11, RULE_REPLACE, KIT_INK, LINE_SOLID, {0}};
 int KitStateSaved = 0;
 
 void SetColor(int Color) { KitState.sh_color = (short)Color; }

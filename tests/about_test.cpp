@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "machine/screen.h"
 #include "kit/kit.h"
+#include "machine/screen.h"
+#include "machine/version.h"
+#include "tests/screen_model.h"
 #include "tests/winscreen.h"
 #include "timer/about.h"
 #include "timer/tikko.h"
@@ -39,6 +41,23 @@ TEST(AboutText, FiveLinesThatFitTheClientArea) {
     }
 }
 
+// Screen memory as a model, to draw the expected picture over.
+ScreenModel Taken() {
+    ScreenModel m;
+    for (int y = 0; y < ScreenHeight; y++)
+        for (int x = 0; x < ScreenWidth; x++) m.Set(x, y, ScreenPixel(x, y));
+    return m;
+}
+
+// The first pixel of the rectangle where screen memory differs from the model, or "".
+std::string FirstWrong(const ScreenModel& m, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; y++)
+        for (int x = x1; x <= x2; x++)
+            if (ScreenPixel(x, y) != m.At(x, y))
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "";
+}
+
 class About : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,35 +68,38 @@ protected:
     }
 };
 
-TEST_F(About, DrawsTheFiveLinesCentredAtTheirRows) {
-    const Screen before = TakeScreen();
+// Over the lower part of the main screen, (50, 100) to (590, 184): the title light on a
+// caption bar of rows 100 to 111, a border two pixels wide, and the five lines dark on the
+// cleared client area, in pairs 10 pixels apart and 15 between pairs; lines 1 to 3 centred
+// on the screen's middle, x 320, lines 4 and 5 ten pixels left of it.
+TEST_F(About, ShowsTheTitleAndFiveCentredLinesOverTheLowerScreen) {
+    const ScreenModel before = Taken();
     DisplayAbout();
     ASSERT_NE(pWin, nullptr);
-    EXPECT_EQ(win, 1);
-    EXPECT_EQ(pWin->Style, 0x52);
-    EXPECT_EQ(pWin->x1, 50);
-    EXPECT_EQ(pWin->y1, 100);
-    EXPECT_EQ(pWin->x2, 590);
-    EXPECT_EQ(pWin->y2, 184);
-    EXPECT_EQ(pWin->PosX, 52);
-    EXPECT_EQ(pWin->PosY, 112);
+    EXPECT_EQ(win, ABOUT_WINDOW);
 
-    const int dy[AboutLineCount] = {5, 15, 30, 40, 55};
-    const int W[AboutLineCount] = {537, 537, 537, 517, 517};
-    Screen want(sizeof ScreenMem, 0);
+    ScreenModel want = before;
+    want.Fill(50, 100, 590, 184, true);
+    want.Fill(52, 112, 588, 182, false);
+    const std::string title = " Tikko " TIKKO_VERSION;
+    want.XorText(50 + (540 - 10 * (int)title.size()) / 2, 101, FONT_10X11, title.c_str());
+    const struct {
+        int y, middle;
+    } lines[AboutLineCount] = {{117, 320}, {127, 320}, {142, 320}, {152, 310}, {167, 310}};
     for (int n = 0; n < AboutLineCount; n++) {
         const int width = 10 * (int)std::strlen(AboutText[n]);
-        const Screen ink = TextInk(52 + (W[n] - width) / 2, 112 + dy[n], 0x0A0B, AboutText[n]);
-        for (size_t k = 0; k < want.size(); k++) want[k] |= ink[k];
+        want.XorText(lines[n].middle - width / 2, lines[n].y, FONT_10X11, AboutText[n]);
     }
-    // Dark text on the cleared client area, nothing else in it.
-    EXPECT_EQ(FirstDiff(TakeScreen(), want, 52, 112, 588, 182), "");
-    // The main screen's fields above the window are untouched.
-    EXPECT_EQ(FirstDiff(TakeScreen(), before, 0, 0, 639, 99), "");
+    EXPECT_EQ(FirstWrong(want, 50, 100, 590, 184), "");
+    // Around the window and its shadow nothing changed: the main screen's fields above it
+    // stay in sight.
+    EXPECT_EQ(FirstWrong(want, 0, 0, 639, 99), "");
+    EXPECT_EQ(FirstWrong(want, 0, 100, 49, 199), "");
+    EXPECT_EQ(FirstWrong(want, 597, 100, 639, 199), "");
+    EXPECT_EQ(FirstWrong(want, 0, 189, 639, 199), "");
 
     CloseWin(pWin);
-    EXPECT_EQ(FirstDiff(TakeScreen(), before, 50, 100, 596, 188), "");
-    EXPECT_EQ(FirstDiff(TakeScreen(), before), "");
+    EXPECT_EQ(FirstWrong(before, 0, 0, 639, 199), "");
 }
 
 }  // namespace

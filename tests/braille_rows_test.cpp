@@ -33,30 +33,32 @@ std::vector<Image> Screens() {
     return screens;
 }
 
-TEST(BrailleRows, FullRowsEqualTheirCells) {
-    int k = 0;
-    for (const Image& img : Screens()) {
-        SCOPED_TRACE(testing::Message() << "screen " << k++);
-        for (int row = 0; row < BrailleFullRows; row++) {
-            unsigned char out[BrailleFullCols];
-            BrailleRowFull(img.mem, row, out);
-            for (int col = 0; col < BrailleFullCols; col++)
-                ASSERT_EQ(out[col], BrailleCellFull(img.mem, col, row))
-                    << "row " << row << " col " << col;
-        }
-    }
-}
+struct Size {
+    const char* name;
+    int rows, cols;
+    void (*row)(const unsigned char* mem, int row, unsigned char* out);
+    unsigned char (*cell)(const unsigned char* mem, int col, int row);
+};
 
-TEST(BrailleRows, HalfRowsEqualTheirCells) {
-    int k = 0;
-    for (const Image& img : Screens()) {
-        SCOPED_TRACE(testing::Message() << "screen " << k++);
-        for (int row = 0; row < BrailleHalfRows; row++) {
-            unsigned char out[BrailleHalfCols];
-            BrailleRowHalf(img.mem, row, out);
-            for (int col = 0; col < BrailleHalfCols; col++)
-                ASSERT_EQ(out[col], BrailleCellHalf(img.mem, col, row))
-                    << "row " << row << " col " << col;
+static_assert(BrailleFullCols >= BrailleHalfCols);
+
+const Size Sizes[] = {
+    {"full", BrailleFullRows, BrailleFullCols, BrailleRowFull, BrailleCellFull},
+    {"half", BrailleHalfRows, BrailleHalfCols, BrailleRowHalf, BrailleCellHalf},
+};
+
+TEST(BrailleRows, RowsEqualTheirCellsAtBothSizes) {
+    for (const Size& size : Sizes) {
+        int k = 0;
+        for (const Image& img : Screens()) {
+            SCOPED_TRACE(testing::Message() << size.name << " size, screen " << k++);
+            for (int row = 0; row < size.rows; row++) {
+                unsigned char out[BrailleFullCols];   // the wider size
+                size.row(img.mem, row, out);
+                for (int col = 0; col < size.cols; col++)
+                    ASSERT_EQ(out[col], size.cell(img.mem, col, row))
+                        << "row " << row << " col " << col;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "machine/cells.h"
 #include "machine/screen.h"
 #include "win/kitwin.h"
+#include "win/wintext.h"
 #include "winscreen.h"
 
 namespace {

@@ -3,35 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "higraph/showkeys.h"
 #include "kit/kit.h"
 #include "machine/keybuf.h"
+#include "machine/screen.h"
 #include "machine/keynames.h"
 #include "tests/scriptrun.h"
 
 namespace {
 
-TEST(FKeyAt, TheBoxesOfTheBarAndNothingBetween) {
-    const struct {
-        int x, y, box;
-    } cases[] = {
-        {31, 190, 0},   {88, 199, 0},   {30, 195, -1},  {89, 195, -1},  {90, 195, -1},
-        {91, 195, 1},   {208, 195, 2},  {211, 195, 3},  {268, 195, 3},  {269, 195, -1},
-        {274, 195, -1}, {275, 195, 4},  {452, 195, 6},  {455, 195, 7},  {512, 195, 7},
-        {513, 195, -1}, {518, 195, -1}, {519, 195, 8},  {579, 195, 9},  {636, 199, 9},
-        {637, 195, -1}, {639, 195, -1}, {0, 195, -1},   {240, 189, -1}, {240, 0, -1},
-        {240, 200, -1}, {-1, 195, -1},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FKeyAt(c.x, c.y), c.box) << c.x << "," << c.y;
-    // The table is the drawing's: 58 pixels wide, 60 apart, 64 after F4 and F8.
-    for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(FKeyBoxes[i].x2 - FKeyBoxes[i].x1, 57);
-        if (i > 0) {
-            EXPECT_EQ(FKeyBoxes[i].x1 - FKeyBoxes[i - 1].x1, i % 4 == 0 ? 64 : 60);
+// A click hits a box where the bar shows one: over a blank screen, the empty bar's dark
+// pixels are exactly the points inside a box, and the n-th dark run from the left is Fn.
+TEST(FKeyAt, TheBoxesAsDrawnAndNothingBetween) {
+    KitStateSaved = 0;
+    ScreenClear();
+    const char* const none[10] = {};
+    ShowFKeys(none);
+    for (int y = 0; y < ScreenHeight; y++) {
+        int box = -1;
+        bool dark = false;
+        for (int x = 0; x < ScreenWidth; x++) {
+            if (ScreenPixel(x, y) && !dark) box++;
+            dark = ScreenPixel(x, y);
+            ASSERT_EQ(FKeyAt(x, y), dark ? box : -1) << x << "," << y;
         }
+        ASSERT_EQ(box, y >= 190 ? 9 : -1) << "row " << y;
     }
+    for (const auto& [x, y] : {std::pair{-1, 195}, {640, 195}, {60, 200}, {60, -1}})
+        EXPECT_EQ(FKeyAt(x, y), -1) << x << "," << y;
 }
 
 // The kit with the key bar drawn: clicks and keys in one buffer.

@@ -1,39 +1,34 @@
-// The kit's fonts: look-up, and the shape rules that text drawing relies on.
+// The kit's fonts: the cells text stands in, look-up, and the shape rules that text
+// drawing relies on.
 #include "kit/font.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
+#include "machine/screen.h"
+
 namespace {
 
-struct FontCase {
-    int id;
-    int width;
-    int height;
-    const unsigned char* glyphs;
-};
+// The kit's three fonts, by id.
+const int FontIds[] = {FONT_8X8, FONT_10X11, FONT_16X12};
 
-const FontCase Cases[] = {
-    {0x0808, 8, 8, Font0808},
-    {0x0A0B, 10, 11, Font0A0B},
-    {0x100C, 16, 12, Font100C},
-};
-
-void PrintTo(const FontCase& c, std::ostream* os) {
-    char text[32];
-    std::snprintf(text, sizeof text, "font 0x%04X", c.id);
-    *os << text;
+std::string FontName(const testing::TestParamInfo<int>& info) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Font%04X", info.param);
+    return name;
 }
 
-std::string FontName(const testing::TestParamInfo<FontCase>& info) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Font%04X", info.param.id);
-    return name;
+// Ink pixels in the rectangle.
+int InkIn(int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) n += ScreenPixel(x, y);
+    return n;
 }
 
 // One glyph's pixels, row by row, for readable checks.
@@ -66,10 +61,10 @@ struct Cell {
     }
 };
 
-class FontTest : public testing::TestWithParam<FontCase> {
+class FontTest : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        font = FindFont(GetParam().id);
+        font = FindFont(GetParam());
         ASSERT_NE(font, nullptr);
     }
     Cell Glyph(unsigned char c) const {
@@ -80,17 +75,31 @@ protected:
     const KitFont* font = nullptr;
 };
 
-TEST_P(FontTest, FoundWithItsCellAndData) {
-    const FontCase& c = GetParam();
-    EXPECT_EQ(font->id, c.id);
-    EXPECT_EQ(font->width, c.width);
-    EXPECT_EQ(font->height, c.height);
-    // The id itself carries the cell: width in the high byte, height in the low.
-    EXPECT_EQ(font->width, c.id >> 8);
-    EXPECT_EQ(font->height, c.id & 0xFF);
-    EXPECT_EQ(font->glyphs, c.glyphs);
-    EXPECT_EQ(FontGlyph(font, ' '), c.glyphs);
-    EXPECT_EQ(FontGlyph(font, '~'), c.glyphs + 94 * c.height * ((c.width + 7) / 8));
+// Text in a font stands in cells as wide as the id's high byte and as high as its low byte:
+// opaque blank cells in colour 0 paint exactly their cells, and each character of a text
+// starts one cell width after the one before.
+TEST_P(FontTest, TextStandsInCellsOfTheSizeItsIdGives) {
+    const int id = GetParam(), w = id >> 8, h = id & 0xFF;
+    ScreenClear();
+    SelectFont(id);
+    SetRule(RULE_TEXT);
+    SetColor(KIT_BACK);
+    WriteText(40, 30, "  ");
+    EXPECT_EQ(InkIn(40, 30, 40 + 2 * w - 1, 30 + h - 1), 2 * w * h);
+    EXPECT_EQ(InkIn(0, 0, ScreenWidth - 1, ScreenHeight - 1), 2 * w * h);
+
+    SetColor(KIT_INK);
+    SetRule(RULE_REPLACE);
+    ScreenClear();
+    WriteText(40, 30, "B");
+    WriteText(40 + w, 30, "d");
+    const std::vector<unsigned char> apart(ScreenMem, ScreenMem + sizeof ScreenMem);
+    ScreenClear();
+    WriteText(40, 30, "Bd");
+    EXPECT_EQ(std::vector<unsigned char>(ScreenMem, ScreenMem + sizeof ScreenMem), apart);
+    EXPECT_GT(InkIn(40, 30, 40 + w - 1, 30 + h - 1), 0);
+    EXPECT_GT(InkIn(40 + w, 30, 40 + 2 * w - 1, 30 + h - 1), 0);
+    EXPECT_EQ(TextExt(id, "Bd"), 2 * w);
 }
 
 TEST_P(FontTest, InkStaysInsideTheCellAndOffItsLastColumn) {
@@ -137,7 +146,7 @@ TEST_P(FontTest, GlyphsStandUprightOnACommonBaseline) {
     EXPECT_GT(Glyph('g').BottomRow(), baseline);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFonts, FontTest, testing::ValuesIn(Cases), FontName);
+INSTANTIATE_TEST_SUITE_P(AllFonts, FontTest, testing::ValuesIn(FontIds), FontName);
 
 TEST(FindFont, UnknownIdsHaveNoFont) {
     for (int id : {0, 1, -1, 0x0008, 0x0800, 0x0809, 0x0A0A, 0x0B0A, 0x0C10, 0x1010, 0x10100C})
@@ -145,7 +154,7 @@ TEST(FindFont, UnknownIdsHaveNoFont) {
 }
 
 TEST(FontGlyph, CharactersOutsidePrintableAsciiHaveNoGlyph) {
-    const KitFont* font = FindFont(0x0A0B);
+    const KitFont* font = FindFont(FONT_10X11);
     ASSERT_NE(font, nullptr);
     for (int c : {0x00, 0x09, 0x0A, 0x1F, 0x7F, 0x80, 0xA0, 0xFF})
         EXPECT_EQ(FontGlyph(font, static_cast<unsigned char>(c)), nullptr) << std::hex << c;

@@ -1,6 +1,8 @@
 // The kit's drawing rules, state bracket, images and clipping, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include "machine/screen.h"
 #include "kit/font.h"
 #include "kit/kit.h"
@@ -223,7 +225,7 @@ TEST(KitState, SaveAndRestore) {
     EXPECT_EQ(std::memcmp(KitState.sh_mask, m, 8), 0);
 }
 
-TEST(KitImage, GetAndPutRoundTripAndBufferSize) {
+TEST(KitImage, GetAndPutRoundTripInTheSizeAsked) {
     Fresh();
     SetRule(0);
     Line(3, 3, 40, 20);
@@ -231,10 +233,17 @@ TEST(KitImage, GetAndPutRoundTripAndBufferSize) {
     WriteText(5, 5, "Tik");
     const int x1 = 2, y1 = 1, x2 = 44, y2 = 22;
     const unsigned size = ImgSize(x1, y1, x2, y2);
-    EXPECT_EQ(size, (unsigned)(((x2 - x1 + 8) / 8) * (y2 - y1 + 1) + 8));
+    // GetImg fills exactly the size asked for: every byte of it, whatever the buffer held,
+    // and nothing past it.
+    std::vector<unsigned char> other(size + 16, 0x11);
+    GetImg(x1, y1, x2, y2, other.data());
     std::vector<unsigned char> buf(size + 16, 0xEE);
     GetImg(x1, y1, x2, y2, buf.data());
-    EXPECT_EQ(buf[size], 0xEE);   // nothing past the formula's size
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + size, other.begin()));
+    EXPECT_EQ(buf[size], 0xEE);
+    EXPECT_EQ(other[size], 0x11);
+    // The history window's area with its shadow: 79 bytes a row for 177 rows and the header.
+    EXPECT_EQ(ImgSize(10, 12, 636, 188), 79u * 177 + 8);
     EXPECT_EQ(buf[0] | buf[1] << 8, 1);
     EXPECT_EQ(buf[2] | buf[3] << 8, 1);
     EXPECT_EQ(buf[4] | buf[5] << 8, x2 - x1 + 1);

@@ -9,6 +9,7 @@
 #include "machine/keybuf.h"
 #include "machine/screen.h"
 #include "kit/kit.h"
+#include "tests/screen_model.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ASAN 1
@@ -45,20 +46,32 @@ std::string TempDir() {
     return mkdtemp(tmpl);
 }
 
-TEST(KitInit, OpensTheFrontEndAndSetsTheStartState) {
+// After KitInit whatever was set before, drawing is in ink, under replace, with solid lines
+// and in the 10 x 11 font: a line has every pixel, text over a dark block leaves it dark
+// (exclusive-or would cut the glyphs out, opaque cells their ground), and a text on the
+// blank screen is that font's glyphs.
+TEST(KitInit, OpensTheFrontEndAndDrawsInTheStartState) {
     FakeFrontend fe;
     SetFrontend(&fe);
-    SetColor(0);
-    SetRule(3);
-    SetPos(5, 5);
+    SetColor(KIT_BACK);
+    SetRule(RULE_XOR);
+    SetLineType(0x00FF);
+    SelectFont(FONT_16X12);
     ScreenMem[100] = 0xFF;
     EXPECT_EQ(KitInit(1), 1);
+    EXPECT_EQ(fe.opens, 1);
     EXPECT_EQ(ScreenMem[100], 0);
-    EXPECT_EQ(KitState.sh_color, 1);
-    EXPECT_EQ(KitState.sh_rule, 0);
-    EXPECT_EQ(KitState.sh_Ltype, 0xFFFF);
-    EXPECT_EQ(KitState.sh_font, FONT_10X11);
-    EXPECT_EQ(KitState.sh_xpos, 0);
+
+    Line(0, 0, 99, 0);
+    Rectangle(100, 50, 139, 69, FILL_SOLID);
+    WriteText(105, 55, "Tik");
+    WriteText(200, 100, "Tikko");
+    ScreenModel want;
+    want.Fill(0, 0, 99, 0, true);
+    want.Fill(100, 50, 139, 69, true);
+    want.XorText(200, 100, FONT_10X11, "Tikko");
+    EXPECT_TRUE(ScreenMatches(want));
+
     KitDeInit(1);
     EXPECT_EQ(fe.closes, 1);
     SetFrontend(nullptr);

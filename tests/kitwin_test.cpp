@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "tests/winscreen.h"
 #include "win/kitwin.h"
+#include "win/wintext.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NO_MALLOC_FAULTS 1

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "higraph/showkeys.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
 #include "kit/kit.h"
 #include "machine/keynames.h"
 #include "machine/screen.h"

@@ -42,22 +42,47 @@ TEST(Laps, KeptLinesGoFirstOnceTheFileCanBeWritten) {
     running = 0;
 }
 
-TEST(Laps, ANewSeriesSendsTheOldSeriesUnsavedLapsToTheBackup) {
-    const std::string d = MakeTempDir();
-    const std::string dir = d + "/late";
-    filnam = dir + "/L.DAT";
-    ResetWatch();
-    running = 1;
-    SplitWatch();
-    running = 0;
-    ResetWatch();
-    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    StartWatch();   // lap 1: a new series
-    SplitWatch();
-    running = 0;
-    EXPECT_EQ(UnsavedLaps(), 0);
-    EXPECT_EQ(ReadFile(filnam).size(), 25u);
-    EXPECT_EQ(ReadFile(filnam + ".bak").size(), 25u);
+constexpr const char* OldLine = " 0:00:05.00  0:00:05.00\r\n";
+
+// A new series makes the old one the backup: the old series' laps that waited unsaved go
+// there too, while an empty lap file holds nothing to keep and leaves an earlier backup.
+TEST(Laps, ANewSeriesKeepsTheOldOneAsTheBackup) {
+    const struct {
+        const char* what;
+        void (*before)(const std::string& dir);   // sets filnam and the old series up
+        const char* bak;                           // null: the one lap of the old series
+    } cases[] = {
+        {"the old series' unsaved lap",
+         [](const std::string& dir) {
+             filnam = dir + "/late/L.DAT";   // its directory does not exist yet
+             ResetWatch();
+             running = 1;
+             SplitWatch();
+             running = 0;
+             ResetWatch();
+             ASSERT_EQ(mkdir((dir + "/late").c_str(), 0755), 0);
+         },
+         nullptr},
+        {"an empty file",
+         [](const std::string& dir) {
+             filnam = dir + "/L.DAT";
+             WriteFile(filnam, "");
+             WriteFile(filnam + ".bak", OldLine);
+             ResetWatch();
+         },
+         OldLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before(MakeTempDir());
+        StartWatch();   // lap 1: a new series
+        SplitWatch();
+        running = 0;
+        EXPECT_EQ(UnsavedLaps(), 0);
+        EXPECT_EQ(ReadFile(filnam).size(), 25u);
+        if (c.bak) EXPECT_EQ(ReadFile(filnam + ".bak"), c.bak);
+        else EXPECT_EQ(ReadFile(filnam + ".bak").size(), 25u);
+    }
 }
 
 // Where the old series cannot become the backup, the new one must not run on behind it in
@@ -95,20 +120,6 @@ TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
     EXPECT_EQ(ReadFile(filnam + ".bak"), " 0:00:05.00  0:00:05.00\r\n");
     EXPECT_EQ(ReadFile(filnam).size(), 25u);
     EXPECT_EQ(UnsavedLaps(), 2);
-}
-
-// An empty lap file holds nothing to keep: the backup of an earlier series stays.
-TEST(Laps, AnEmptyFileDoesNotReplaceTheBackup) {
-    const std::string d = MakeTempDir();
-    filnam = d + "/L.DAT";
-    WriteFile(filnam, "");
-    WriteFile(filnam + ".bak", " 0:00:05.00  0:00:05.00\r\n");
-    ResetWatch();
-    StartWatch();
-    SplitWatch();
-    running = 0;
-    EXPECT_EQ(ReadFile(filnam + ".bak"), " 0:00:05.00  0:00:05.00\r\n");
-    EXPECT_EQ(ReadFile(filnam).size(), 25u);
 }
 
 // A fatal exit while laps wait unsaved still prints them.

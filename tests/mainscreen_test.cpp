@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/version.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "kit/kit.h"

@@ -166,34 +166,38 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours) {
 }
 
 Colours KittyColoursWanted() { return {0x1C241C, 0x9EAD8E}; }
-// The window's colours in whole percent, the nearest.
-Colours SixelColoursWanted() { return {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 << 8 | 56}; }
 
-TEST(PixelViews, KittyShowsEveryScreen) {
+// The two pixel views: the colours each must show, and under NO_COLOR black on white (sixel
+// colours are in whole percent, the window's the nearest).
+const struct ViewCase {
+    const char* name;
+    TermView* (*view)();
+    Colours colours, noColour;
+    int noColourGeometry;   // the one of kGeometries that NO_COLOR is tried at
+} kViews[] = {
+    {"kitty", KittyView, KittyColoursWanted(), {0x000000, 0xFFFFFF}, 1},
+    {"sixel", SixelView, {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 << 8 | 56},
+     {0x000000, 100 << 16 | 100 << 8 | 100}, 0},
+};
+
+TEST(PixelViews, EachViewShowsEveryScreen) {
     SetUpTerminfo();
     unsetenv("NO_COLOR");
-    for (const Geometry& g : kGeometries) {
-        SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of " << g.cellW
-                                        << " x " << g.cellH);
-        RunScreens(KittyView(), g, KittyColoursWanted());
-    }
-}
-
-TEST(PixelViews, SixelShowsEveryScreen) {
-    SetUpTerminfo();
-    unsetenv("NO_COLOR");
-    for (const Geometry& g : kGeometries) {
-        SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of " << g.cellW
-                                        << " x " << g.cellH);
-        RunScreens(SixelView(), g, SixelColoursWanted());
-    }
+    for (const ViewCase& v : kViews)
+        for (const Geometry& g : kGeometries) {
+            SCOPED_TRACE(testing::Message() << v.name << ", " << g.cols << " x " << g.rows
+                                            << " cells of " << g.cellW << " x " << g.cellH);
+            RunScreens(v.view(), g, v.colours);
+        }
 }
 
 TEST(PixelViews, NoColorIsBlackOnWhite) {
     SetUpTerminfo();
     setenv("NO_COLOR", "1", 1);
-    RunScreens(KittyView(), kGeometries[1], {0x000000, 0xFFFFFF});
-    RunScreens(SixelView(), kGeometries[0], {0x000000, 100 << 16 | 100 << 8 | 100});
+    for (const ViewCase& v : kViews) {
+        SCOPED_TRACE(v.name);
+        RunScreens(v.view(), kGeometries[v.noColourGeometry], v.noColour);
+    }
     unsetenv("NO_COLOR");
 }
 

@@ -223,8 +223,8 @@ TEST_F(TopLineTest, FileIsReadUntranslated) {
     EXPECT_EQ(TimeSetup.TimeFmt, 9);
 }
 
+// The name in force at start finds the system's setup file on drive C.
 TEST_F(TopLineTest, DefaultNameLiesOnDriveC) {
-    EXPECT_STREQ(DefaultSetupName, "C:\\_DAT\\SETUP.ENV");
     std::filesystem::create_directory(dir + "/_DAT");
     WriteSetup(dir + "/_DAT/SETUP.ENV", Setup(6, 0, 3));
     const char* old = std::getenv("TIKKO_DRIVE_C");

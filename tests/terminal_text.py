@@ -145,9 +145,13 @@ class Run:
             pass
 
 
+# The title as the program shows it, with the version it was built with.
+TITLE = "Tikko " + subprocess.run([TIKKO, "--version"], capture_output=True, text=True,
+                                  check=True).stdout.split()[-1]
+
 LABELS = [(2, 13, "Lap #"), (2, 31, "TT after last lap"), (2, 60, "Total Time"),
           (7, 7, "Current Lap Time"), (7, 33, "Last Lap Time"), (7, 57, "Count Down Time"),
-          (13, 41, "#"), (13, 47, "Lap"), (13, 64, "Total"), (0, 1, "Tikko 1.3")]
+          (13, 41, "#"), (13, 47, "Lap"), (13, 64, "Total"), (0, 1, TITLE)]
 KEYS = [(24, 5, "Info"), (24, 20, "Start"), (24, 27, "Split"), (24, 36, "Stop"),
         (24, 43, "Reset"), (24, 51, "Hist"), (24, 74, "Exit")]
 LIST_ROWS = [15, 16, 18, 19, 21, 22]     # the recent laps, newest first
@@ -250,7 +254,7 @@ def run_size(work, rows):
 
         # F1: the About window's lines; any key closes it.
         p.send("F1")
-        about = [(13, 36, "Tikko 1.3"), (16, 19, "Questions and reports: see the README file")]
+        about = [(13, 36, TITLE), (16, 19, "Questions and reports: see the README file")]
         lines = {15: "for Linux (c) 2026 the Tikko developers",
                  18: "Thanks to everyone who asked for this program",
                  19: "Every split is kept in the lap file.",

@@ -95,9 +95,16 @@ TEST(TimeValues, ClearAndCopy) {
     EXPECT_TRUE(Same(a, T(0, 0, 0, 0)));
 }
 
-// Reading back what SPrintTime writes gives exactly the difference, for pairs that cover
-// every borrow pattern (each field of `to` below, equal to or above that of `from`).
-TEST(TimeValues, ReadBackEqualsDifferenceOverManyPairs) {
+constexpr long Day = 24L * 60 * 60 * 100;
+
+long Hundredths(const struct time& t) {
+    return ((t.ti_hour * 60L + t.ti_min) * 60 + t.ti_sec) * 100 + t.ti_hund;
+}
+
+// The arithmetic against plain counts of hundredths modulo one day, for pairs that cover
+// every borrow pattern (each field of `to` below, equal to or above that of `from`): the
+// difference, its overflow flag, its text read back, and a reference moved by it.
+TEST(TimeValues, ArithmeticIsThatOfHundredthsModuloADay) {
     std::mt19937 rng(1234);
     const int limits[4] = {24, 60, 60, 100};
     for (int pattern = 0; pattern < 81; ++pattern) {
@@ -113,17 +120,22 @@ TEST(TimeValues, ReadBackEqualsDifferenceOverManyPairs) {
             }
             const struct time a = T(from[0], from[1], from[2], from[3]);
             const struct time b = T(to[0], to[1], to[2], to[3]);
+            const long span = ((Hundredths(b) - Hundredths(a)) % Day + Day) % Day;
             struct time d, back;
             int flag;
             DiffTime(&d, &a, &b, &flag);
+            ASSERT_EQ(Hundredths(d), span) << Text(a, b);
+            ASSERT_TRUE(d.ti_hour < 24 && d.ti_min < 60 && d.ti_sec < 60 && d.ti_hund < 100);
+            ASSERT_EQ(flag, Hundredths(b) < Hundredths(a) ? 1 : 0) << Text(a, b);
             const std::string s = Text(a, b);
             ASSERT_EQ(s.size(), 11u);
             SReadTime(&back, s.c_str());
-            ASSERT_TRUE(Same(back, d)) << s;
-            ASSERT_LT(d.ti_hour, 24);
-            ASSERT_LT(d.ti_min, 60);
-            ASSERT_LT(d.ti_sec, 60);
-            ASSERT_LT(d.ti_hund, 100);
+            ASSERT_EQ(Hundredths(back), span) << s;
+            const int rh = (int)(rng() % 24), rm = (int)(rng() % 60), rs = (int)(rng() % 60);
+            struct time ref = T(rh, rm, rs, (int)(rng() % 100));
+            const long moved = (Hundredths(ref) + span) % Day;
+            UpdateTimer(&ref, &a, &b);
+            ASSERT_EQ(Hundredths(ref), moved) << s;
         }
     }
 }

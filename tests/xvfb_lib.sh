@@ -88,15 +88,16 @@ tikko_wait() {
 # Finds the program's window by its title, waits until it is shown and gives it the focus:
 # keys from xdotool go to the focused window. Sets WID.
 window_find() {
-    local i
+    local i title
+    title="Tikko $("$TIKKO" --version | cut -d' ' -f2)"
     WID=
     for i in $(seq 600); do
-        WID=$(xdotool search --onlyvisible --name '^Tikko 1\.3$' 2>/dev/null | head -n 1)
+        WID=$(xdotool search --onlyvisible --name "^${title//./\\.}\$" 2>/dev/null | head -n 1)
         [ -n "$WID" ] && break
         kill -0 "$TIKKO_PID" 2>/dev/null || break
         sleep 0.1
     done
-    [ -n "$WID" ] || fail "no window titled \"Tikko 1.3\" appeared"
+    [ -n "$WID" ] || fail "no window titled \"$title\" appeared"
     timeout 10 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
 }
 

@@ -3,6 +3,7 @@
 
 #include "kit/kit.h"
 #include "timer/tikko.h"
+#include "win/wintext.h"
 
 const char* const AboutText[AboutLineCount] = {
     "Tikko " TIKKO_VERSION " for Linux (c) 2026 the Tikko developers",
@@ -21,7 +22,7 @@ const short AboutW[AboutLineCount] = {537, 537, 537, 517, 517};
 }  // namespace
 
 short AboutOffset(short W, const char* text) {
-    return (short)((short)(W - TextExt(0x0A0B, text)) / 2);
+    return (short)((short)(W - TextExt(FONT_10X11, text)) / 2);
 }
 
 namespace tikko {
@@ -29,7 +30,7 @@ namespace tikko {
 // Drawn with what OpenWin leaves: the caption's font, exclusive-or and ink, so the lines
 // come out dark on the cleared client area.
 void DisplayAbout() {
-    pWin = OpenWin(0x52, 50, 100, 590, 184, Title);
+    pWin = OpenWin(PopUpStyle, 50, 100, 590, 184, Title);
     if (pWin)
         for (int n = 0; n < AboutLineCount; n++)
             WinText(pWin, AboutOffset(AboutW[n], AboutText[n]), AboutDy[n], AboutText[n]);

@@ -1,6 +1,6 @@
 // The main screen's fixed part: key bar, top line, clock picture, frame, bands and labels.
 #include "higraph/showkeys.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
 #include "kit/kit.h"
 #include "timer/tikko.h"
 #include "timer/uhr.h"
@@ -23,11 +23,11 @@ void InitWatch() {
     ShowFKeys(KeyLabels);
     ShowTopTime(Title, 1);
 
-    SetColor(1);
+    SetColor(KIT_INK);
     running = 0;
     beep = 0;
 
-    PutImg(40, 102, 0, Uhr);
+    PutImg(40, 102, RULE_REPLACE, Uhr);
 
     // Frame and bands run under the top line's rule 8, which draws lines and fills as
     // rule 0 does.
@@ -37,20 +37,20 @@ void InitWatch() {
     DLine(620, 16, 620, 94);
     DLine(20, 94, 620, 94);
 
-    Rectangle(20, 16, 620, 28, 1);
-    Rectangle(20, 55, 620, 67, 1);
-    Rectangle(315, 100, 620, 112, 1);
+    Rectangle(20, 16, 620, 28, FILL_SOLID);
+    Rectangle(20, 55, 620, 67, FILL_SOLID);
+    Rectangle(315, 100, 620, 112, FILL_SOLID);
 
     // The bands come first: the labels invert what lies beneath them.
-    TextOut(100, 17, 3, 0x0A0B, "Lap #");
-    TextOut(235, 17, 3, 0x0A0B, "TT after last lap");
-    TextOut(470, 17, 3, 0x0A0B, "Total Time");
-    TextOut(40, 56, 3, 0x0A0B, "Current Lap Time");
-    TextOut(255, 56, 3, 0x0A0B, "Last Lap Time");
-    TextOut(445, 56, 3, 0x0A0B, "Count Down Time");
-    TextOut(330, 101, 3, 0x0A0B, "#");
-    TextOut(370, 101, 3, 0x0A0B, " Lap");
-    TextOut(500, 101, 3, 0x0A0B, " Total");
+    TextOut(100, 17, RULE_XOR, FONT_10X11, "Lap #");
+    TextOut(235, 17, RULE_XOR, FONT_10X11, "TT after last lap");
+    TextOut(470, 17, RULE_XOR, FONT_10X11, "Total Time");
+    TextOut(40, 56, RULE_XOR, FONT_10X11, "Current Lap Time");
+    TextOut(255, 56, RULE_XOR, FONT_10X11, "Last Lap Time");
+    TextOut(445, 56, RULE_XOR, FONT_10X11, "Count Down Time");
+    TextOut(330, 101, RULE_XOR, FONT_10X11, "#");
+    TextOut(370, 101, RULE_XOR, FONT_10X11, " Lap");
+    TextOut(500, 101, RULE_XOR, FONT_10X11, " Total");
 }
 
 }  // namespace tikko

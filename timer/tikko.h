@@ -12,6 +12,10 @@ namespace tikko {
 // The title on the top line and in the About window's caption.
 constexpr const char* Title = " Tikko " TIKKO_VERSION;
 
+// Both windows over the main screen: the screen beneath saved, a shadow, a border two
+// pixels wide and the caption in the 10 x 11 font.
+constexpr unsigned short PopUpStyle = WIN_SAVEUNDER | WIN_SHADOW | 2;
+
 // Which window is open over the main screen.
 enum WinState : unsigned char { NO_WINDOW = 0, ABOUT_WINDOW = 1, HISTORY_WINDOW = 2 };
 

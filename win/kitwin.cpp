@@ -54,7 +54,7 @@ KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, co
 
     pWin->Buffer = nullptr;
     pWin->Style = Style;
-    pWin->Font = (Style & WIN_SMALLCAPTION) ? 0x0808 : 0x0A0B;
+    pWin->Font = (Style & WIN_SMALLCAPTION) ? FONT_8X8 : FONT_10X11;
     pWin->x1 = x1;
     pWin->y1 = y1;
     pWin->x2 = x2;
@@ -67,25 +67,25 @@ KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, co
     if (Style & WIN_SAVEUNDER) SaveUnder(pWin);
 
     SetMask(ShadowMask);
-    SetRule(0);
+    SetRule(RULE_REPLACE);
 
     if (Style & WIN_SHADOW) {
         // Cleared first, so the checkerboard shows whatever lay beneath as background; the
         // bottom band's first column stays clear.
-        SetColor(0);
-        Rectangle(x2 + 1, y1 + 4, x2 + 6, y2 + 4, 1);
-        Rectangle(x1 + 5, y2 + 1, x2 + 6, y2 + 4, 1);
-        SetColor(1);
-        Rectangle(x2 + 1, y1 + 4, x2 + 6, y2 + 4, 2);
-        Rectangle(x1 + 6, y2 + 1, x2 + 6, y2 + 4, 2);
+        SetColor(KIT_BACK);
+        Rectangle(x2 + 1, y1 + 4, x2 + 6, y2 + 4, FILL_SOLID);
+        Rectangle(x1 + 5, y2 + 1, x2 + 6, y2 + 4, FILL_SOLID);
+        SetColor(KIT_INK);
+        Rectangle(x2 + 1, y1 + 4, x2 + 6, y2 + 4, FILL_MASK);
+        Rectangle(x1 + 6, y2 + 1, x2 + 6, y2 + 4, FILL_MASK);
     }
 
-    SetColor(0);
-    Rectangle(x1, y1, x2, y2, 1);
+    SetColor(KIT_BACK);
+    Rectangle(x1, y1, x2, y2, FILL_SOLID);
 
     const short b = Style & WIN_BORDER;
-    SetColor(1);
-    for (short n = b - 1; n >= 0; n--) Rectangle(x1 + n, y1 + n, x2 - n, y2 - n, 0);
+    SetColor(KIT_INK);
+    for (short n = b - 1; n >= 0; n--) Rectangle(x1 + n, y1 + n, x2 - n, y2 - n, FILL_OUTLINE);
 
     ShrinkClientArea(pWin, b);
 
@@ -95,10 +95,10 @@ KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, co
         short TotDepth = FntDepth + 1;
         if (b > TotDepth) TotDepth = b;
         SelectFont(pWin->Font);
-        Rectangle(x1, y1, x2, y1 + TotDepth - 1, 1);
+        Rectangle(x1, y1, x2, y1 + TotDepth - 1, FILL_SOLID);
         pWin->PosY = y1 + TotDepth;
         pWin->Depth -= TotDepth - b;
-        SetRule(3);
+        SetRule(RULE_XOR);
         const unsigned short room =
             (unsigned short)((x2 - x1) - (short)std::strlen(Caption) * FntWidth);
         WriteText((short)(x1 + (room >> 1)), y1 + (TotDepth - FntDepth) / 2 + 1, Caption);
@@ -110,7 +110,7 @@ KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, co
 void CloseWin(KITWIN* pWin) {
     if (!pWin) return;
     if (pWin->Style & WIN_SAVEUNDER) {
-        PutImg(pWin->x1, pWin->y1, 0, pWin->Buffer);
+        PutImg(pWin->x1, pWin->y1, RULE_REPLACE, pWin->Buffer);
         KitFree(pWin->Buffer);
     }
     KitFree(pWin);

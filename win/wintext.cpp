@@ -1,4 +1,6 @@
 // Text in a window's client area.
+#include "win/wintext.h"
+
 #include "kit/kit.h"
 #include "win/kitwin.h"
 
