@@ -285,6 +285,13 @@ def ways_out(e):
             fail("the socket is left after " + name)
         else:
             ok("the socket goes with the Tikko after " + name)
+    # A fatal exit: no terminal to show the screen in.
+    p = subprocess.run([TIKKO, "W.DAT"], cwd=e.work, env=e.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=LIMIT_S)
+    if p.returncode != 1 or e.sockets():
+        fail("a fatal exit: status %d, sockets left: %s" % (p.returncode, e.sockets()))
+    else:
+        ok("the socket goes with the Tikko after a fatal exit")
 
 
 def stale_socket(e):
@@ -316,6 +323,12 @@ def stale_socket(e):
         if sent("start after kill -9", a) and sent("split after kill -9", b) and \
                 await_true("the lap", lambda: len(laps(os.path.join(e.work, "K.DAT"))) == 1):
             ok("a socket left by kill -9 is replaced by the next Tikko")
+        # A new series moves the old file to K.DAT.bak; the name, and the socket, stay.
+        for key in ("stop", "reset", "start", "split"):
+            sent(key + " in a new series", e.send(key, "K.DAT"))
+        if await_true("the new series", lambda: len(laps(os.path.join(e.work, "K.DAT"))) == 1
+                      and len(laps(os.path.join(e.work, "K.DAT.bak"))) == 2):
+            ok("keys reach the Tikko across a new series")
     s.finish(F10, timeout_s=LIMIT_S)
 
 
