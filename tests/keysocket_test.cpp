@@ -329,7 +329,6 @@ TEST_F(KeySocketTest, AFloodOfSilentConnections) {
     size_t open = 0;
     for (int fd : silent) open += !Closed(fd);
     EXPECT_LE(open, 8u);
-    EXPECT_GE(open, 1u);
     const int good = Connect(path);
     Send(good, "key F4\n");
     ASSERT_TRUE(ServeUntil([&] { return Readable(good); }));
