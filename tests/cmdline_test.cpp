@@ -17,7 +17,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
     // Every option has its line, and the synopsis shows each.
     for (const char* opt : {"--tty", "--window", "--script FILE", "--graphics MODE", "--record FILE",
-                            "--export csv|json", "--help", "--version", "LAPFILE"}) {
+                            "--export csv|json", "--send KEY", "--help", "--version", "LAPFILE"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
         if (std::string(opt) != "LAPFILE") {
             EXPECT_NE(help.out.find(std::string("[") + opt + "]"), std::string::npos) << opt;
@@ -60,6 +60,13 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
         {"--graphics", "tikko: missing argument for --graphics"},
         {"--graphics pixels", "tikko: unknown graphics mode pixels"},
         {"--graphics=Kitty", "tikko: unknown graphics mode Kitty"},
+        {"--send", "tikko: missing argument for --send"},
+        {"--send splits", "tikko: unknown key splits"},
+        {"--send=0x0000 A.DAT", "tikko: unknown key 0x0000"},
+        {"--send split --export csv",
+         "tikko: --send cannot be used with --export, --tty, --window or --script"},
+        {"--window --send split",
+         "tikko: --send cannot be used with --export, --tty, --window or --script"},
     };
     for (const Case& c : cases) {
         const TikkoRun r = RunTikkoArgs(d, c.args);

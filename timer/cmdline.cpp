@@ -11,6 +11,7 @@
 #include "machine/dosfile.h"
 #include "machine/frontend.h"
 #include "timer/record.h"
+#include "timer/send.h"
 #include "kit/kit.h"
 #include "machine/stop.h"
 #include "machine/version.h"
@@ -58,6 +59,10 @@ void TakeExport(const char* format) {
         UsageError(std::string("unknown export format ") + format);
     HostOptions.exportFormat = format;
 }
+void TakeSend(const char* key) {
+    HostOptions.sendKey = SendKeyWord(key);
+    if (!HostOptions.sendKey) UsageError(std::string("unknown key ") + key);
+}
 
 // One row an option, in the order of the help. An option with a value takes it as
 // --name=VALUE or as the next argument.
@@ -79,6 +84,7 @@ const OptionRow OptionTable[] = {
      TakeRecord},
     {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
      TakeExport},
+    {"--send", "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
     {"--help", nullptr, "show this help and end", TakeHelp},
     {"--version", nullptr, "show the version and end", TakeVersion},
 };
@@ -123,13 +129,17 @@ void TakeHelp(const char*) {
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
         "split first). A click on a box of the key bar is its key.\n"
         "\n"
+        "--send KEY: split, start, stop, reset, exit, info, hist, or a key name of the\n"
+        "scripts; the key is timed when that Tikko (in a terminal or a window) takes it.\n"
+        "\n"
         "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
         "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
         "\n"
-        "Exit status: 0 done; 1 no screen could be opened, or an export failed; 2 a usage\n"
-        "or script error; 3 laps that could not be saved (printed on standard error);\n"
-        "4 the lap file is in use by another Tikko; 5 a snap or the record could not be\n"
-        "written; 99 out of memory.\n"
+        "Exit status: 0 done; 1 no screen could be opened, an export failed, or --send\n"
+        "could not deliver the key; 2 a usage or script error; 3 laps that could not be\n"
+        "saved (printed on standard error); 4 the lap file is in use by another Tikko;\n"
+        "5 a snap or the record could not be written; 6 --send found no Tikko running\n"
+        "on the lap file; 99 out of memory.\n"
         "The manual page, man tikko, tells more.\n";
     std::fputs(help.c_str(), stdout);
     std::exit(0);
@@ -148,8 +158,14 @@ void CheckExport() {
         UsageError("--export cannot be used with --tty, --window or --script");
 }
 
+void CheckSend() {
+    if (HostOptions.sendKey && (HostOptions.exportFormat || HostOptions.frontend != FE_DEFAULT))
+        UsageError("--send cannot be used with --export, --tty, --window or --script");
+}
+
 void CheckOptions() {
     CheckExport();
+    CheckSend();
 }
 
 }  // namespace
@@ -194,6 +210,9 @@ void HostArgs(int* argc, char*** argv) {
     if (lapFile) v[(*argc)++] = lapFile;
     v[*argc] = nullptr;
 
+    // --send only hands a key to another Tikko: no screen, no clock, no record.
+    if (HostOptions.sendKey)
+        std::exit(SendKey(lapFile ? lapFile : "TIKKO.DAT", HostOptions.sendKey));
     // An export only reads the lap file: no screen, no clock, no record.
     if (HostOptions.exportFormat) return;
 

@@ -12,6 +12,7 @@ struct Options {
     // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
     // neither --graphics nor TIKKO_GRAPHICS says.
     const char* graphics = nullptr;
+    unsigned short sendKey = 0;         // --send: the key word; 0 when not given
 };
 
 extern Options HostOptions;

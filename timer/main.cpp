@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "machine/idle.h"
 #include "machine/keynames.h"
+#include "machine/keysocket.h"
 #include "machine/outputs.h"
 #include "machine/stop.h"
 #include "timer/cmdline.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
         return 4;
     }
+    // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
+    std::string why;
+    if (HostOptions.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
+        std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (HostOptions.record) RecordCreate(HostOptions.record);
     InitWatch();
     ResetWatch();

@@ -26,6 +26,7 @@
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
+#include "machine/keysocket.h"
 #include "machine/screen.h"
 #include "machine/stop.h"
 #include "frontends/terminal/termkeys.h"
@@ -569,10 +570,11 @@ struct TerminalFrontend : Frontend {
             long long us = std::max(0LL, wake - now);
             struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
-            struct pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+            struct pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
                                     {WinchPipe[0], POLLIN, 0},
-                                    {StopSignalFd(), POLLIN, 0}};
-            int r = ppoll(fds, 3, &ts, nullptr);
+                                    {StopSignalFd(), POLLIN, 0},
+                                    {KeySocketFd(), POLLIN, 0}};
+            int r = ppoll(fds, 4, &ts, nullptr);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -582,6 +584,11 @@ struct TerminalFrontend : Frontend {
                 Resize();
             }
             if (fds[2].revents & POLLIN) return;   // a signal: the main loop sees the request
+            // Keys from --send.
+            if ((fds[3].revents & POLLIN) && KeySocketServe()) {
+                KeyCame = true;
+                return;
+            }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 unsigned char buf[256];
                 ssize_t n = read(STDIN_FILENO, buf, sizeof buf);

@@ -17,6 +17,7 @@
 #include "machine/clock.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
+#include "machine/keysocket.h"
 #include "machine/screen.h"
 #include "frontends/window/sdlkeys.h"
 #include "machine/stop.h"
@@ -76,6 +77,15 @@ long long LastFrameUs = -FrameUs;
 std::thread* SignalWatch;
 int WatchQuit[2] = {-1, -1};
 Uint32 SignalEvent = Uint32(-1);
+
+// Keys from --send: SDL's wait takes no descriptor either, so the key socket's own thread
+// wakes it with this event, and the socket is served here, on the thread of the key buffer.
+Uint32 KeySocketEvent = Uint32(-1);
+void WakeForKeySocket() {
+    SDL_Event ev{};
+    ev.type = KeySocketEvent;
+    SDL_PushEvent(&ev);
+}
 
 SDL_AudioDeviceID Speaker;
 std::atomic<unsigned> ToneHz;
@@ -453,6 +463,7 @@ void CloseWindow() {
     if (!IsOpen) return;
     IsOpen = false;
     StopSignalWatch();
+    KeySocketWatchStop();
     CloseSpeaker();
     if (Lcd) SDL_DestroyTexture(Lcd);
     if (Renderer) SDL_DestroyRenderer(Renderer);
@@ -501,6 +512,8 @@ bool OpenWindow() {
     SDL_StartTextInput();
     OpenSpeaker();
     StartSignalWatch();
+    KeySocketEvent = SDL_RegisterEvents(1);
+    if (KeySocketEvent != Uint32(-1)) KeySocketWatchStart(WakeForKeySocket);
     Shown = Placement{};
     WindowStale = true;
     FramePending = false;
@@ -527,6 +540,7 @@ bool PushClick(int wx, int wy) {
 // One event; true when the loop must see it now: a key, the window closed, a signal.
 bool HandleEvent(const SDL_Event& ev) {
     if (ev.type == SignalEvent) return true;
+    if (ev.type == KeySocketEvent) return KeySocketServe();
     switch (ev.type) {
     case SDL_QUIT:
         RequestStop(STOP_AS_F10);

@@ -1,0 +1,45 @@
+// Keys from outside: a running Tikko listens on a Unix socket of its lap file, and a
+// command there ("key F4\n") puts that key into the keyboard buffer, in order with the
+// keyboard's own. Only the same user gets in: a private directory, a socket of mode 0600
+// and the peer's uid checked on every connection.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Where the socket of a lap file lives: $XDG_RUNTIME_DIR/tikko/, else /tmp/tikko-UID/, one
+// name for each lap file (its absolute name, with the directory's symlinks resolved and
+// the last name as given). With `make` the directory is made when it is missing. "" with
+// *why when the directory is not this user's alone (another owner, group or world access,
+// not a directory) or cannot be made; without `make` a missing directory is no error.
+std::string KeySocketPath(const char* lapFile, bool make, std::string* why);
+
+// Listens for the lap file: a stale socket of a Tikko that was killed is replaced, a live
+// one is left to its Tikko. False with *why when there is no socket; the program runs on
+// without. The socket is removed again by KeySocketClose and on every exit.
+bool KeySocketListen(const char* lapFile, std::string* why);
+// Readable when a connection wants serving, for the front ends' one wait; -1 when not
+// listening.
+int KeySocketFd();
+// Serves what is waiting and never blocks: accepts a bounded number of connections,
+// refuses other users, reads what has come. A connection that has sent one good command
+// gets "ok" and its key goes into the key buffer; anything else, or a line that is not
+// whole within a second, is dropped without effect. True when a key went in.
+bool KeySocketServe();
+void KeySocketClose();
+
+// For a front end whose wait takes no descriptor: a thread calls `wake` (from that
+// thread) when the socket wants serving, once until the next KeySocketServe.
+void KeySocketWatchStart(void (*wake)());
+void KeySocketWatchStop();
+
+// The protocol, shared with the sending side: one line a connection, the script's key
+// command, answered by KeySocketAck when the key went in, else by KeySocketNo or nothing.
+constexpr size_t KeySocketMaxLine = 32;
+extern const char KeySocketAck[];
+extern const char KeySocketNo[];
+std::string KeySocketCommand(unsigned short word);
+// The key word of exactly one command line, line end included; 0 for anything else.
+unsigned short KeySocketParse(const char* data, size_t len);
+// True when the process at the other end of the connected Unix socket `fd` runs as this
+// user.
+bool KeySocketPeerIsUs(int fd);

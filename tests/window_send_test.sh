@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# --send to a Tikko in a window under a virtual X server: the keys wake the window's wait,
+# are timed when the Tikko takes them, go in order with the keys typed in the window and
+# are recorded with them; --send exit ends it and takes the socket away.
+# Usage: window_send_test.sh path/to/tikko SOURCE_DIR
+set -u
+TIKKO=$(realpath "$1")
+SRC=$2
+. "$SRC/tests/xvfb_lib.sh"
+
+need_tools timeout python3
+if ! has_window_support; then
+    echo "ok: this build has no window support, so no window to send to"
+    exit 0
+fi
+need_tools Xvfb xdotool
+
+export XDG_RUNTIME_DIR=$WORK/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# How long after its "ok" the Tikko may take to read the clock for the key (ns).
+TAKE=250000000
+
+xvfb_start
+run=$WORK/sent
+tikko_start "$run" --record "$run/rec.txt"
+window_find
+has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
+await "the socket" has_socket
+sock=$(compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock")
+
+# send KEY: tikko --send KEY from the Tikko's directory; BEFORE and AFTER in ns.
+send() {
+    BEFORE=$(date +%s%N)
+    (cd "$run" && timeout 20 "$TIKKO" --send "$1") || fail "--send $1 ended with $?"
+    AFTER=$(date +%s%N)
+}
+
+# lap_within N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST: lap N of the lap file lasted
+# between the two moments, each known to lie between its earliest and latest time (ns).
+lap_within() {
+    local n=$1 lap lo hi
+    lap=$(python3 -c '
+import sys
+line = open(sys.argv[1], newline="").read().split("\r\n")[int(sys.argv[2]) - 1]
+h, m, s = line[0:11].strip().split(":")
+print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$run/TIKKO.DAT" "$n")
+    lo=$(($4 - $3 - 10000000))
+    hi=$(($5 - $2 + 10000000))
+    [ "$lap" -ge "$lo" ] && [ "$lap" -le "$hi" ] ||
+        fail "lap $n lasted $lap ns, not between $lo and $hi"
+}
+
+send start
+start=($BEFORE $((AFTER + TAKE)))
+sleep 1.2        # the lap being timed
+send split
+split=($BEFORE $((AFTER + TAKE)))
+await "the first lap" line_count_is "$run/TIKKO.DAT" 1
+lap_within 1 "${start[@]}" "${split[@]}"
+
+# A key typed in the window, then one sent: in that order, each timed when it came.
+typed=$(date +%s%N)
+keys space
+await "the typed split" line_count_is "$run/TIKKO.DAT" 2
+typed=($typed $(date +%s%N))
+send split
+await "the sent split" line_count_is "$run/TIKKO.DAT" 3
+lap_within 3 "${typed[@]}" "$BEFORE" $((AFTER + TAKE))
+
+send exit
+await "the program to end after --send exit" not_running
+tikko_wait
+[ "$TIKKO_RC" -eq 0 ] || { cat "$run/err"; fail "exit code $TIKKO_RC after --send exit"; }
+line_count_is "$run/TIKKO.DAT" 4 || fail "--send exit while running gave no last lap"
+[ -e "$sock" ] && fail "the socket is still there after the end"
+got=$(grep '^key ' "$run/rec.txt" | tr '\n' ' ')
+[ "$got" = "key F3 key F4 key Space key F4 key F10 " ] || fail "the record's keys: $got"
+(cd "$run" && "$TIKKO" --send split) 2>/dev/null
+[ $? -eq 6 ] || fail "--send after the end did not give status 6"
+echo "ok: keys sent to the window were timed, kept in order and recorded; exit took the socket"
+echo PASS
