@@ -9,10 +9,10 @@
 #include "machine/keynames.h"
 #include "machine/outputs.h"
 #include "machine/stop.h"
-#include "timer/cmdline.h"
+#include "app/cmdline.h"
 #include "timer/export.h"
 #include "timer/layout.h"
-#include "timer/record.h"
+#include "app/record.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 

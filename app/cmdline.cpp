@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-#include "timer/cmdline.h"
+#include "app/cmdline.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
 #include "machine/frontend.h"
-#include "timer/record.h"
+#include "app/record.h"
 #include "kit/kit.h"
 #include "machine/stop.h"
 #include "machine/version.h"
