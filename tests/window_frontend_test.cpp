@@ -11,6 +11,7 @@
 
 #include "machine/version.h"
 #include "machine/clock.h"
+#include "frontends/window/window.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
 #include "machine/keynames.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "machine/clock.h"
-#include "machine/frontend.h"
+#include "frontends/window/window.h"
 #include "machine/keybuf.h"
 #include "machine/screen.h"
 #include "frontends/window/sdlkeys.h"
