@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "app/cmdline.h"
+#include "app/export_formats.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
 #include "frontends/script/headless.h"
@@ -57,7 +58,7 @@ void TakeGraphics(const char* mode) {
     HostOptions.graphics = mode;
 }
 void TakeExport(const char* format) {
-    if (std::strcmp(format, "csv") && std::strcmp(format, "json"))
+    if (!ExportFormatNamed(format))
         UsageError(std::string("unknown export format ") + format);
     HostOptions.exportFormat = format;
 }
@@ -71,6 +72,9 @@ struct OptionRow {
     void (*take)(const char* value);
 };
 
+// "csv|json": the export formats, as the help shows them.
+const std::string ExportValue = ExportFormatNames("|");
+
 const OptionRow OptionTable[] = {
     {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
     {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
@@ -80,7 +84,7 @@ const OptionRow OptionTable[] = {
      TakeGraphics},
     {"--record", "FILE", "write every key and click and its time to FILE as a script",
      TakeRecord},
-    {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
+    {"--export", ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
      TakeExport},
     {"--help", nullptr, "show this help and end", TakeHelp},
     {"--version", nullptr, "show the version and end", TakeVersion},

@@ -10,7 +10,7 @@
 #include "machine/outputs.h"
 #include "machine/stop.h"
 #include "app/cmdline.h"
-#include "timer/export.h"
+#include "app/export_formats.h"
 #include "timer/layout.h"
 #include "app/record.h"
 #include "timer/tikko.h"
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     std::set_new_handler(OutOfMemory);
     HostArgs(&argc, &argv);
     if (HostOptions.exportFormat)
-        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
+        return ExportFormatNamed(HostOptions.exportFormat)
+            ->write(argc > 1 ? argv[1] : "TIKKO.DAT");
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
