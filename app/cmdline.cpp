@@ -1,66 +1,70 @@
-// The command line: one table of options, at most one lap file, and the choice of the
-// front end.
+// The command line: one table of options and at most one lap file, read without side
+// effects.
+#include "app/cmdline.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
-#include "app/cmdline.h"
-#include "app/export_formats.h"
-#include "machine/clock.h"
-#include "machine/dosfile.h"
-#include "frontends/script/headless.h"
-#include "frontends/terminal/terminal.h"
-#include "frontends/window/window.h"
-#include "machine/frontend.h"
-#include "app/record.h"
-#include "kit/kit.h"
-#include "machine/stop.h"
-#include "machine/version.h"
 
-Options HostOptions;
+#include "app/export_formats.h"
+#include "frontends/terminal/termquery.h"
+#include "machine/version.h"
 
 namespace {
 
-[[noreturn]] void UsageError(const std::string& what) {
-    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
-    std::exit(2);
+// What the options taken so far make of the command line.
+struct Reading {
+    CommandLine cl;
+    bool Failed(const std::string& what) {
+        cl.outcome = CommandLine::USAGE_ERROR;
+        cl.error = what;
+        return false;
+    }
+};
+
+// Each returns false when the command line is wrong, or ends with this option.
+bool SetFrontendKind(Reading& r, FrontendKind kind, const char* opt) {
+    Options& o = r.cl.options;
+    if (o.frontend != FE_DEFAULT && o.frontend != kind)
+        return r.Failed(std::string("only one of --tty, --window and --script may be given: ") +
+                        opt);
+    o.frontend = kind;
+    return true;
 }
 
-bool IsGraphicsMode(const char* mode) {
-    static const char* const modes[] = {"auto", "kitty", "sixel", "braille", "text"};
-    for (const char* m : modes)
-        if (!std::strcmp(mode, m)) return true;
+bool TakeHelp(Reading& r, const char*) {
+    r.cl.outcome = CommandLine::HELP;
     return false;
 }
-
-void SetFrontendKind(FrontendKind kind, const char* opt) {
-    if (HostOptions.frontend != FE_DEFAULT && HostOptions.frontend != kind)
-        UsageError(std::string("only one of --tty, --window and --script may be given: ") + opt);
-    HostOptions.frontend = kind;
+bool TakeVersion(Reading& r, const char*) {
+    r.cl.outcome = CommandLine::VERSION;
+    return false;
 }
-
-void TakeHelp(const char*);
-void TakeVersion(const char*) {
-    std::puts("tikko " TIKKO_VERSION);
-    std::exit(0);
+bool TakeTty(Reading& r, const char*) { return SetFrontendKind(r, FE_TTY, "--tty"); }
+bool TakeWindow(Reading& r, const char*) { return SetFrontendKind(r, FE_WINDOW, "--window"); }
+bool TakeScript(Reading& r, const char* file) {
+    if (!SetFrontendKind(r, FE_SCRIPT, "--script")) return false;
+    r.cl.options.script = file;
+    return true;
 }
-void TakeTty(const char*) { SetFrontendKind(FE_TTY, "--tty"); }
-void TakeWindow(const char*) { SetFrontendKind(FE_WINDOW, "--window"); }
-void TakeScript(const char* file) {
-    SetFrontendKind(FE_SCRIPT, "--script");
-    HostOptions.script = file;
+bool TakeRecord(Reading& r, const char* file) {
+    r.cl.options.record = file;
+    return true;
 }
-void TakeRecord(const char* file) { HostOptions.record = file; }
-void TakeGraphics(const char* mode) {
-    if (!IsGraphicsMode(mode)) UsageError(std::string("unknown graphics mode ") + mode);
-    HostOptions.graphics = mode;
+bool TakeGraphics(Reading& r, const char* mode) {
+    TermGraphics known;
+    if (!TermGraphicsOfName(mode, &known))
+        return r.Failed(std::string("unknown graphics mode ") + mode);
+    r.cl.options.graphics = mode;
+    return true;
 }
-void TakeExport(const char* format) {
+bool TakeExport(Reading& r, const char* format) {
     if (!ExportFormatNamed(format))
-        UsageError(std::string("unknown export format ") + format);
-    HostOptions.exportFormat = format;
+        return r.Failed(std::string("unknown export format ") + format);
+    r.cl.options.exportFormat = format;
+    return true;
 }
 
 // One row an option, in the order of the help. An option with a value takes it as
@@ -69,7 +73,7 @@ struct OptionRow {
     const char* name;
     const char* value;              // what it takes, as the help shows it; null for none
     const char* help;
-    void (*take)(const char* value);
+    bool (*take)(Reading& r, const char* value);
 };
 
 // "csv|json": the export formats, as the help shows them.
@@ -94,7 +98,7 @@ std::string Spelled(const OptionRow& o) {
     return o.value ? std::string(o.name) + " " + o.value : o.name;
 }
 
-void TakeHelp(const char*) {
+std::string HelpText() {
     // The synopsis, wrapped under its first word.
     std::string help = "usage: tikko", line = help;
     const size_t indent = line.size();
@@ -138,8 +142,7 @@ void TakeHelp(const char*) {
         "4 the lap file is in use by another Tikko; 5 a snap or the record could not be\n"
         "written; 99 out of memory.\n"
         "The manual page, man tikko, tells more.\n";
-    std::fputs(help.c_str(), stdout);
-    std::exit(0);
+    return help;
 }
 
 const OptionRow* FindOption(const char* arg, size_t len) {
@@ -150,102 +153,81 @@ const OptionRow* FindOption(const char* arg, size_t len) {
 
 // Checks on the command line as a whole, after every option was taken: one small function
 // each, called from CheckOptions.
-void CheckExport() {
-    if (HostOptions.exportFormat && HostOptions.frontend != FE_DEFAULT)
-        UsageError("--export cannot be used with --tty, --window or --script");
+bool CheckExport(Reading& r) {
+    const Options& o = r.cl.options;
+    if (o.exportFormat && o.frontend != FE_DEFAULT)
+        return r.Failed("--export cannot be used with --tty, --window or --script");
+    return true;
 }
 
-void CheckOptions() {
-    CheckExport();
+bool CheckOptions(Reading& r) {
+    return CheckExport(r);
 }
 
-}  // namespace
-
-void HostArgs(int* argc, char*** argv) {
-    const int n = *argc;
-    char** v = *argv;
-    char* lapFile = nullptr;
+// Reads the arguments into `r`; false when they are wrong or end early.
+bool ReadArguments(Reading& r, int n, char* const* v) {
     bool options = true;
     for (int k = 1; k < n; ++k) {
-        char* a = v[k];
+        const char* a = v[k];
         if (options && !std::strcmp(a, "--")) {
             options = false;
             continue;
         }
         // "-" alone is a name, as is everything after "--".
         if (!options || a[0] != '-' || a[1] == 0) {
-            if (lapFile)
-                UsageError(std::string("unexpected argument ") + a +
-                           " (only one lap file may be given)");
-            lapFile = a;
+            if (r.cl.options.lapFile)
+                return r.Failed(std::string("unexpected argument ") + a +
+                                " (only one lap file may be given)");
+            r.cl.options.lapFile = a;
             continue;
         }
         const char* eq = std::strchr(a, '=');
         const size_t len = eq ? (size_t)(eq - a) : std::strlen(a);
         const OptionRow* o = FindOption(a, len);
-        if (!o) UsageError("unknown option " + std::string(a, len));
+        if (!o) return r.Failed("unknown option " + std::string(a, len));
         const char* value = nullptr;
         if (o->value) {
             if (eq) value = eq + 1;
             else if (k + 1 < n) value = v[++k];
-            else UsageError(std::string("missing argument for ") + o->name);
+            else return r.Failed(std::string("missing argument for ") + o->name);
         } else if (eq) {
-            UsageError(std::string(o->name) + " takes no value");
+            return r.Failed(std::string(o->name) + " takes no value");
         }
-        o->take(value);
+        if (!o->take(r, value)) return false;
     }
-    HostOptions.lapFile = lapFile;
-    CheckOptions();
-    // What is left: the program name and the lap file.
-    *argc = 1;
-    if (lapFile) v[(*argc)++] = lapFile;
-    v[*argc] = nullptr;
-
-    // An export only reads the lap file: no screen, no clock, no record.
-    if (HostOptions.exportFormat) return;
-
-    Frontend* fe = nullptr;
-    switch (HostOptions.frontend) {
-    case FE_SCRIPT:
-        fe = LoadScriptFrontend(HostOptions.script);
-        break;
-    case FE_WINDOW:
-        ClockStartReal();
-        fe = MakeWindowFrontend();
-        if (!fe) {
-            std::fputs("tikko: this build has no window support\n", stderr);
-            std::exit(2);
-        }
-        break;
-    default:
-        // The option wins over the environment.
-        if (!HostOptions.graphics) {
-            const char* env = std::getenv("TIKKO_GRAPHICS");
-            if (env && *env) {
-                if (!IsGraphicsMode(env)) {
-                    std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
-                                         "(auto, kitty, sixel, braille or text)\n", env);
-                    std::exit(2);
-                }
-                HostOptions.graphics = env;
-            }
-        }
-        ClockStartReal();
-        fe = MakeTerminalFrontend(HostOptions.graphics);
-        break;
-    }
-    SetFrontend(fe);
-    StopInstallSignals();
+    return CheckOptions(r);
 }
 
-// The record is written over from the start: on the lap file, or on the backup of its last
-// series, it would destroy laps.
-void RefuseRecordOnLapFile(const char* lapFile) {
-    if (!HostOptions.record) return;
-    const std::string lap = DosPath(lapFile);
-    if (lap.empty()) return;
-    if (SameFilePath(HostOptions.record, lap))
-        UsageError(std::string("--record cannot write to the lap file: ") + HostOptions.record);
-    if (SameFilePath(HostOptions.record, DosPath((std::string(lapFile) + ".bak").c_str())))
-        UsageError(std::string("--record cannot write to the lap file's backup: ") + HostOptions.record);
+void SayUsageError(const std::string& what) {
+    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const* argv) {
+    Reading r;
+    ReadArguments(r, argc, argv);
+    return r.cl;
+}
+
+int AnswerCommandLine(const CommandLine& cl) {
+    switch (cl.outcome) {
+    case CommandLine::HELP:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case CommandLine::VERSION:
+        std::puts("tikko " TIKKO_VERSION);
+        return 0;
+    case CommandLine::USAGE_ERROR:
+        SayUsageError(cl.error);
+        return 2;
+    case CommandLine::RUN:
+        break;
+    }
+    return 0;
+}
+
+void UsageError(const std::string& what) {
+    SayUsageError(what);
+    std::exit(2);
 }

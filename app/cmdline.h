@@ -1,5 +1,7 @@
-// The command line: options (anywhere before "--") and at most one lap file.
+// The command line: options (anywhere before "--") and at most one lap file, read without
+// doing anything; app/start.h starts what they ask for.
 #pragma once
+#include <string>
 
 enum FrontendKind { FE_DEFAULT, FE_TTY, FE_WINDOW, FE_SCRIPT };
 
@@ -10,16 +12,25 @@ struct Options {
     const char* exportFormat = nullptr;
     const char* lapFile = nullptr;      // the operand; null when none was given
     // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
-    // neither --graphics nor TIKKO_GRAPHICS says.
+    // --graphics was not given.
     const char* graphics = nullptr;
 };
 
-extern Options HostOptions;
+// What a command line asks for. The options point into the arguments.
+struct CommandLine {
+    enum Outcome { RUN, HELP, VERSION, USAGE_ERROR } outcome = RUN;
+    Options options;
+    // USAGE_ERROR: what is wrong, as in "unknown option --bogus".
+    std::string error;
+};
 
-// Takes the options out of argc/argv, leaving the program name and the lap file if one
-// was given; prints help or version and exits, or reports a usage error in one line and
-// exits with code 2. Chooses the front end, loads the script, opens the record.
-void HostArgs(int* argc, char*** argv);
-// A usage error (exit code 2) when --record names the lap file, or its backup, however
-// named.
-void RefuseRecordOnLapFile(const char* lapFile);
+// Reads argv[1] to argv[argc - 1] and nothing else: no output, no exit, no environment.
+// The first --help, --version or error ends the reading.
+CommandLine ParseCommandLine(int argc, char* const* argv);
+
+// Prints what a command line that does not run asks for (the help, the version, or the
+// usage error in one line that points to --help) and returns the exit status, 0 or 2.
+int AnswerCommandLine(const CommandLine& cl);
+
+// The usage error's line on standard error, and the exit with status 2.
+[[noreturn]] void UsageError(const std::string& what);

@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <new>
 
+#include "app/cmdline.h"
+#include "app/export_formats.h"
+#include "app/record.h"
+#include "app/start.h"
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
 #include "kit/kit.h"
@@ -9,10 +13,7 @@
 #include "machine/keynames.h"
 #include "machine/outputs.h"
 #include "machine/stop.h"
-#include "app/cmdline.h"
-#include "app/export_formats.h"
 #include "timer/layout.h"
-#include "app/record.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 
@@ -33,24 +34,20 @@ static char* Reserve;
 int main(int argc, char** argv) {
     Reserve = new char[1 << 20];
     std::set_new_handler(OutOfMemory);
-    HostArgs(&argc, &argv);
-    if (HostOptions.exportFormat)
-        return ExportFormatNamed(HostOptions.exportFormat)
-            ->write(argc > 1 ? argv[1] : "TIKKO.DAT");
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    if (cl.outcome != CommandLine::RUN) return AnswerCommandLine(cl);
+    const Options& o = cl.options;
+    // An export only reads the lap file: no screen, no clock, no record.
+    if (o.exportFormat)
+        return ExportFormatNamed(o.exportFormat)->write(o.lapFile ? o.lapFile : "TIKKO.DAT");
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
-    if (argc > 1) filnam = argv[1];
-    RefuseRecordOnLapFile(filnam.c_str());
-    // Before anything is drawn: two Tikkos on one file would interleave their laps.
-    if (!LockLapFile()) {
-        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
-        return 4;
-    }
-    if (HostOptions.record) RecordCreate(HostOptions.record);
+    if (o.lapFile) filnam = o.lapFile;
+    if (const int status = StartHost(o)) return status;
     InitWatch();
     ResetWatch();
     ReadWatch();
-    if (HostOptions.record) {
+    if (o.record) {
         RecordBegin();
         pKitKeyRead = RecordKey;
         pKitClickRead = RecordClick;
