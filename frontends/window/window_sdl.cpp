@@ -17,6 +17,7 @@
 #include "machine/clock.h"
 #include "frontends/window/window.h"
 #include "machine/keybuf.h"
+#include "machine/lcd.h"
 #include "machine/screen.h"
 #include "frontends/window/sdlkeys.h"
 #include "machine/stop.h"
@@ -27,12 +28,12 @@ namespace {
 constexpr const char* WindowTitle = "Tikko " TIKKO_VERSION;
 constexpr int StartScale = 2;
 
-// A grey-green LCD with dark ink, and a darker bezel where the window is larger than the LCD.
-constexpr Uint8 LcdInkR = 0x1C, LcdInkG = 0x24, LcdInkB = 0x1C;
-constexpr Uint8 LcdBackR = 0x9E, LcdBackG = 0xAD, LcdBackB = 0x8E;
+// A darker bezel where the window is larger than the LCD.
 constexpr Uint8 BezelR = 0x3A, BezelG = 0x3E, BezelB = 0x38;
-constexpr uint32_t LcdInk = 0xFF000000u | LcdInkR << 16 | LcdInkG << 8 | LcdInkB;
-constexpr uint32_t LcdBack = 0xFF000000u | LcdBackR << 16 | LcdBackG << 8 | LcdBackB;
+constexpr uint32_t Argb(const unsigned char rgb[3]) {
+    return 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+}
+constexpr uint32_t InkArgb = Argb(LcdInk), BackArgb = Argb(LcdBack);
 
 // The tone: a square wave, 16-bit mono. At 48 kHz a 3000 Hz wave is exactly 8 samples high
 // and 8 low.
@@ -178,20 +179,16 @@ void CloseSpeaker() {
     ToneHz.store(0);
 }
 
-// Where the LCD lies in the drawable (the window's pixels): the largest whole scale that
-// fits, centred; a window smaller than the LCD still shows it at scale 1, cut at the edges.
-struct Placement {
+// Where the LCD lies in the drawable (the window's pixels).
+struct Placement : LcdPlacement {
     int w = 0, h = 0;        // the drawable
-    int scale = 1, x = 0, y = 0;
 };
 
 Placement PlaceLcd(int w, int h) {
     Placement p;
+    static_cast<LcdPlacement&>(p) = LcdPlace(w, h);
     p.w = w;
     p.h = h;
-    p.scale = std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
-    p.x = (w - ScreenWidth * p.scale) / 2;
-    p.y = (h - ScreenHeight * p.scale) / 2;
     return p;
 }
 
@@ -275,8 +272,8 @@ void DrawSurface(bool all) {
     if (!s) return;
     if (s->w != Shown.w || s->h != Shown.h) all = true;
     if (all) Shown = PlaceLcd(s->w, s->h);
-    const SurfaceColours c{SDL_MapRGB(s->format, LcdInkR, LcdInkG, LcdInkB),
-                           SDL_MapRGB(s->format, LcdBackR, LcdBackG, LcdBackB),
+    const SurfaceColours c{SDL_MapRGB(s->format, LcdInk[0], LcdInk[1], LcdInk[2]),
+                           SDL_MapRGB(s->format, LcdBack[0], LcdBack[1], LcdBack[2]),
                            SDL_MapRGB(s->format, BezelR, BezelG, BezelB)};
     if (all) FillBezel(s, c.bezel);
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
@@ -334,7 +331,7 @@ void UpdateTexture(bool all) {
     for (int y = 0; y < ScreenHeight; ++y) {
         if (!all && ScreenRowVersion[y] == ShownRowVersion[y]) continue;
         uint32_t* row = LcdPixels + y * ScreenWidth;
-        for (int x = 0; x < ScreenWidth; ++x) row[x] = ScreenPixel(x, y) ? LcdInk : LcdBack;
+        for (int x = 0; x < ScreenWidth; ++x) row[x] = ScreenPixel(x, y) ? InkArgb : BackArgb;
         ShownRowVersion[y] = ScreenRowVersion[y];
         if (first < 0) first = y;
         last = y;
