@@ -75,9 +75,14 @@ int StartHost(const Options& o) {
         std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
         return 4;
     }
-    if (o.frontend == FE_WINDOW && !(fe = MakeWindowFrontend())) {
-        std::fputs("tikko: this build has no window support\n", stderr);
-        return 2;
+    if (o.frontend == FE_WINDOW) {
+        // Never deleted: when the X server goes away, Xlib ends the program with exit()
+        // from inside an SDL call, and no destructor may then close the window.
+        fe = MakeWindowFrontend().release();
+        if (!fe) {
+            std::fputs("tikko: this build has no window support\n", stderr);
+            return 2;
+        }
     }
     SetFrontend(fe);
     if (o.record) RecordCreate(o.record);
