@@ -6,17 +6,17 @@ install(TARGETS tikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The manual page goes in compressed, without a time stamp in the gzip header.
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
-  set(TIKKO_MANPAGE ${CMAKE_BINARY_DIR}/tikko.1.gz)
+  set(TIKKO_MANPAGE ${PROJECT_BINARY_DIR}/tikko.1.gz)
   add_custom_command(OUTPUT ${TIKKO_MANPAGE}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/tikko.1 > ${TIKKO_MANPAGE}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/tikko.1 > ${TIKKO_MANPAGE}
     DEPENDS docs/tikko.1 VERBATIM)
-  set(TIKKO_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+  set(TIKKO_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${TIKKO_CHANGELOG}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${TIKKO_CHANGELOG}
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${TIKKO_CHANGELOG}
     DEPENDS packaging/changelog VERBATIM)
 else()
-  set(TIKKO_MANPAGE ${CMAKE_SOURCE_DIR}/docs/tikko.1)
-  set(TIKKO_CHANGELOG ${CMAKE_SOURCE_DIR}/packaging/changelog)
+  set(TIKKO_MANPAGE ${PROJECT_SOURCE_DIR}/docs/tikko.1)
+  set(TIKKO_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
 endif()
 add_custom_target(tikko_docs ALL DEPENDS ${TIKKO_MANPAGE} ${TIKKO_CHANGELOG})
 install(FILES ${TIKKO_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

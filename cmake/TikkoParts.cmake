@@ -67,7 +67,7 @@ function(tikko_watch_install_dirs)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES dirs)
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dirs})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dirs})
 endfunction()
 
 # tikko_require(FOUND WHAT DEBIAN_PACKAGE): what the program itself cannot do without.

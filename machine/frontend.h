@@ -1,4 +1,6 @@
 // The one seam between the machine and whatever shows it: terminal, window or script.
+// Each front end declares its factory in a header of its own folder under frontends/,
+// where the program's wiring (app/) finds it.
 #pragma once
 
 struct Frontend {
@@ -25,14 +27,3 @@ Frontend* CurrentFrontend();
 // prints it after its own message. A front end sets it when Open fails.
 void SetFrontendNote(const char* note);
 const char* FrontendNote();
-
-// The front ends the program's wiring can choose from. Each is defined in its own folder
-// under frontends/; only the wiring beside main() calls these.
-// `graphics` is the user's choice of how the terminal shows the screen: "auto" (or null),
-// "kitty", "sixel", "braille" or "text".
-Frontend* MakeTerminalFrontend(const char* graphics = nullptr);
-Frontend* MakeWindowFrontend();   // null when built without window support
-Frontend* MakeScriptFrontend();   // runs the script loaded by ScriptLoad
-// Loads the script FILE (exits with code 2 when it is wrong), starts the virtual clock at
-// the script's start and returns the script front end.
-Frontend* LoadScriptFrontend(const char* file);

@@ -1,9 +1,100 @@
 // The command line, as users and other tools call it.
 #include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
+#include "app/cmdline.h"
 #include "machine/version.h"
 #include "tests/scriptrun.h"
 
 namespace {
+
+// What ParseCommandLine made of a command line, in one line, so that a table row shows it.
+std::string Described(const CommandLine& cl) {
+    switch (cl.outcome) {
+    case CommandLine::HELP: return "help";
+    case CommandLine::VERSION: return "version";
+    case CommandLine::USAGE_ERROR: return "error: " + cl.error;
+    case CommandLine::RUN: break;
+    }
+    const Options& o = cl.options;
+    static const char* const kinds[] = {"default", "tty", "window", "script"};
+    std::ostringstream out;
+    auto field = [&](const char* name, const char* value) {
+        if (value) out << " " << name << "=" << value;
+    };
+    out << "run " << kinds[o.frontend];
+    field("script", o.script);
+    field("record", o.record);
+    field("export", o.exportFormat);
+    field("graphics", o.graphics);
+    field("lapfile", o.lapFile);
+    return out.str();
+}
+
+// The options point into `args`, which outlive the result.
+CommandLine Parse(std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>("tikko")};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return ParseCommandLine(int(argv.size()) - 1, argv.data());
+}
+
+// The parse alone: what each command line asks for, with nothing run and nothing printed.
+TEST(ParseCommandLine, ATableOfCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* result;
+    } cases[] = {
+        {{}, "run default"},
+        {{"A.DAT"}, "run default lapfile=A.DAT"},
+        {{"--tty", "A.DAT"}, "run tty lapfile=A.DAT"},
+        {{"--tty", "--tty"}, "run tty"},
+        {{"A.DAT", "--window"}, "run window lapfile=A.DAT"},
+        {{"--script", "s.txt"}, "run script script=s.txt"},
+        {{"--script=s.txt", "--record=r.txt"}, "run script script=s.txt record=r.txt"},
+        {{"--script", "-"}, "run script script=-"},
+        // A value that begins with a dash is still the value; an empty one is a value.
+        {{"--record", "--rec.txt"}, "run default record=--rec.txt"},
+        {{"--record="}, "run default record="},
+        {{"--graphics", "braille"}, "run default graphics=braille"},
+        {{"--graphics=text", "--tty"}, "run tty graphics=text"},
+        {{"--export", "json", "laps.dat"}, "run default export=json lapfile=laps.dat"},
+        {{"laps.dat", "--export=csv"}, "run default export=csv lapfile=laps.dat"},
+        // "-" and all after "--" are names.
+        {{"-"}, "run default lapfile=-"},
+        {{"--", "--odd-name"}, "run default lapfile=--odd-name"},
+        {{"--tty", "--", "-x"}, "run tty lapfile=-x"},
+        // The first --help or --version ends the reading, whatever follows.
+        {{"--help"}, "help"},
+        {{"--help", "--bogus"}, "help"},
+        {{"--version"}, "version"},
+        {{"--version", "--help"}, "version"},
+        {{"--export=csv", "--version", "--tty"}, "version"},
+        {{"--bogus", "--help"}, "error: unknown option --bogus"},
+        {{"--bogus=1"}, "error: unknown option --bogus"},
+        {{"-x"}, "error: unknown option -x"},
+        {{"--scr", "s.txt"}, "error: unknown option --scr"},
+        {{"--script"}, "error: missing argument for --script"},
+        {{"--tty=yes"}, "error: --tty takes no value"},
+        {{"--help=me"}, "error: --help takes no value"},
+        {{"--window", "--tty"},
+         "error: only one of --tty, --window and --script may be given: --tty"},
+        {{"--graphics", "pixels"}, "error: unknown graphics mode pixels"},
+        {{"--graphics=Kitty"}, "error: unknown graphics mode Kitty"},
+        {{"--export=xml"}, "error: unknown export format xml"},
+        {{"--export", "csv", "--tty"},
+         "error: --export cannot be used with --tty, --window or --script"},
+        {{"A.DAT", "B.DAT"},
+         "error: unexpected argument B.DAT (only one lap file may be given)"},
+        {{"--", "A.DAT", "--tty"},
+         "error: unexpected argument --tty (only one lap file may be given)"},
+    };
+    for (Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        EXPECT_EQ(Described(Parse(c.args)), c.result) << "tikko" << line;
+    }
+}
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 

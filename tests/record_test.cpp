@@ -1,4 +1,4 @@
-#include "timer/record.h"
+#include "app/record.h"
 
 #include <gtest/gtest.h>
 

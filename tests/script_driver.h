@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "machine/clock.h"
+#include "frontends/script/headless.h"
 #include "machine/frontend.h"
 #include "machine/idle.h"
 #include "machine/keybuf.h"

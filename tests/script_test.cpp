@@ -1,3 +1,4 @@
+#include "frontends/script/headless.h"
 #include "frontends/script/script.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // A small drawing program under the script runner: what it draws comes out of `snap` as
 // a PNG and a PBM that open and hold the screen pixel for pixel, ink black.
+#include "frontends/script/headless.h"
 #include "frontends/script/snapshot.h"
 
 #include <gtest/gtest.h>

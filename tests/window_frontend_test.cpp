@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "machine/version.h"
 #include "machine/clock.h"
+#include "frontends/window/window.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
 #include "machine/keynames.h"
@@ -101,7 +103,7 @@ protected:
         EXPECT_EQ(wrong, 0);
     }
 
-    Frontend* fe = nullptr;
+    std::unique_ptr<Frontend> fe;
     SDL_Window* win = nullptr;
 };
 
@@ -122,7 +124,7 @@ TEST(WindowFrontendNoDisplay, OpenFailsWithoutADisplay) {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    Frontend* fe = MakeWindowFrontend();
+    const std::unique_ptr<Frontend> fe = MakeWindowFrontend();
     ASSERT_NE(fe, nullptr);
     EXPECT_FALSE(fe->Open());
     fe->Close();
@@ -136,7 +138,7 @@ TEST(WindowFrontendNoDisplay, OpenFailsOnADisplayThatIsGone) {
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", ":4711", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Frontend* fe = MakeWindowFrontend();
+    const std::unique_ptr<Frontend> fe = MakeWindowFrontend();
     ASSERT_NE(fe, nullptr);
     EXPECT_FALSE(fe->Open());
     fe->Close();

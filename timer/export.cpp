@@ -155,27 +155,18 @@ std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows)
     return out + JsonTail(figures);
 }
 
-bool ExportFormatOk(const char* format) {
-    return format && (!std::strcmp(format, "csv") || !std::strcmp(format, "json"));
-}
-
 static bool Put(const std::string& s) {
     return std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
 }
 
 // Row by row, from the file to standard output: the memory used is the same for a lap
 // file of any length.
-int ExportLaps(const char* format, const char* name) {
-    if (!ExportFormatOk(format)) {
-        std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
-        return 2;
-    }
+static int ExportLaps(bool json, const char* name) {
     DFILE* f = dfopen(name, "r");
     if (!f) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
-    const bool json = !std::strcmp(format, "json");
     bool ok = Put(json ? JsonHead(name) : CsvHeader);
     LapFigures figures;
     // The same reads and the same check as the restore, so that a long line splits into
@@ -195,3 +186,6 @@ int ExportLaps(const char* format, const char* name) {
     }
     return 0;
 }
+
+int ExportCsv(const char* name) { return ExportLaps(false, name); }
+int ExportJson(const char* name) { return ExportLaps(true, name); }

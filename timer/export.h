@@ -38,8 +38,7 @@ std::string JsonTail(const LapFigures& figures);
 std::string FormatCsv(const std::vector<LapRow>& rows);
 std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows);
 
-// True for the formats ExportLaps knows: "csv" and "json".
-bool ExportFormatOk(const char* format);
-// Writes the laps of `name` to standard output; the exit code (1 when the file cannot be
+// Write the laps of `name` to standard output; the exit code (1 when the file cannot be
 // read or the output cannot be written, with a message on standard error).
-int ExportLaps(const char* format, const char* name);
+int ExportCsv(const char* name);
+int ExportJson(const char* name);

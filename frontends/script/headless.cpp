@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "frontends/script/headless.h"
+
 #include "machine/clock.h"
-#include "machine/frontend.h"
 #include "machine/keybuf.h"
 #include "machine/outputs.h"
 #include "frontends/script/script.h"

@@ -5,12 +5,9 @@
 #include <cstring>
 
 #include "frontends/terminal/termout.h"
+#include "machine/lcd.h"
 
 namespace {
-
-// The window front end's LCD colours.
-constexpr unsigned char LcdBack[3] = {0x9E, 0xAD, 0x8E};
-constexpr unsigned char LcdInk[3] = {0x1C, 0x24, 0x1C};
 
 int UsableHeight(const TermSize& s) {
     return (s.rows - 1) * s.cellHeight;
@@ -26,9 +23,10 @@ bool PixelFits(const TermSize& s) {
 PixelPlace PixelPlaceLcd(const TermSize& s) {
     PixelPlace p;
     const int width = s.cols * s.cellWidth, height = UsableHeight(s);
-    p.scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
-    p.originX = std::max(0, (width - ScreenWidth * p.scale) / 2);
-    p.originY = std::max(0, (height - ScreenHeight * p.scale) / 2);
+    const LcdPlacement lcd = LcdPlace(width, height);
+    p.scale = lcd.scale;
+    p.originX = std::max(0, lcd.x);
+    p.originY = std::max(0, lcd.y);
     p.cellWidth = s.cellWidth;
     p.cellHeight = s.cellHeight;
     return p;

@@ -22,6 +22,7 @@
 
 #include "frontends/terminal/braille.h"
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/terminal.h"
 #include "frontends/terminal/termquery.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"

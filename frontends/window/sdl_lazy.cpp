@@ -1,111 +1,129 @@
 // SDL2 is loaded when the window opens, not when the program starts: linked directly, it
 // brings some fifty libraries (X11, Wayland, PulseAudio, ALSA, codecs) into every run and
 // doubles the memory of a run in the terminal. These are the SDL calls the window front end
-// makes; each finds its function in the library on first use. The program is linked with
-// --as-needed, so that nothing else asks for the library at start.
+// makes, under SDL's own names (SDL.h declares them); each finds its function in the
+// library, which the first call opens. The program is linked with --as-needed, so that
+// nothing else asks for the library at start.
 #if TIKKO_HAVE_SDL
 #include <SDL.h>
 #include <dlfcn.h>
 
+// One row a call: its result, name, parameters, the arguments passed on, and the result
+// when the library is missing. The calls that can fail first say so then, and the window
+// does not open; the others do nothing and return zero (null, false).
+#define TIKKO_SDL_CALLS(X)                                                                  \
+    X(int, SDL_Init, (Uint32 flags), (flags), -1)                                           \
+    X(int, SDL_InitSubSystem, (Uint32 flags), (flags), -1)                                  \
+    X(Uint32, SDL_RegisterEvents, (int numevents), (numevents), Uint32(-1))                 \
+    X(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE) \
+    X(const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr)                          \
+    X(SDL_Window*, SDL_CreateWindow,                                                        \
+      (const char* title, int x, int y, int w, int h, Uint32 flags),                        \
+      (title, x, y, w, h, flags), nullptr)                                                  \
+    X(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window), nullptr)         \
+    X(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window), 0)                     \
+    X(int, SDL_UpdateWindowSurfaceRects,                                                    \
+      (SDL_Window * window, const SDL_Rect* rects, int numrects), (window, rects, numrects), \
+      0)                                                                                    \
+    X(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),       \
+      (format, r, g, b), 0)                                                                 \
+    X(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color),           \
+      (dst, rect, color), 0)                                                                \
+    X(int, SDL_LockSurface, (SDL_Surface * surface), (surface), 0)                          \
+    X(SDL_bool, SDL_IntersectRect, (const SDL_Rect* A, const SDL_Rect* B, SDL_Rect* result), \
+      (A, B, result), SDL_FALSE)                                                            \
+    X(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),    \
+      (window, index, flags), nullptr)                                                      \
+    X(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),            \
+      (renderer, w, h), 0)                                                                  \
+    X(int, SDL_SetRenderDrawColor, (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b,     \
+      Uint8 a), (renderer, r, g, b, a), 0)                                                  \
+    X(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer), 0)                       \
+    X(int, SDL_RenderCopy, (SDL_Renderer * renderer, SDL_Texture* texture,                  \
+      const SDL_Rect* srcrect, const SDL_Rect* dstrect), (renderer, texture, srcrect,       \
+      dstrect), 0)                                                                          \
+    X(SDL_Texture*, SDL_CreateTexture,                                                      \
+      (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),                   \
+      (renderer, format, access, w, h), nullptr)                                            \
+    X(int, SDL_UpdateTexture,                                                               \
+      (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),         \
+      (texture, rect, pixels, pitch), 0)                                                    \
+    X(int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode scaleMode),       \
+      (texture, scaleMode), 0)                                                              \
+    X(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)     \
+    X(int, SDL_PollEvent, (SDL_Event * event), (event), 0)                                  \
+    X(int, SDL_PushEvent, (SDL_Event * event), (event), 0)                                  \
+    X(const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr)                          \
+    X(SDL_AudioDeviceID, SDL_OpenAudioDevice,                                               \
+      (const char* device, int iscapture, const SDL_AudioSpec* desired,                     \
+       SDL_AudioSpec* obtained, int allowed_changes),                                       \
+      (device, iscapture, desired, obtained, allowed_changes), 0)
+
+#define TIKKO_SDL_VOID_CALLS(X)                                                             \
+    X(SDL_Quit, (void), ())                                                                 \
+    X(SDL_QuitSubSystem, (Uint32 flags), (flags))                                           \
+    X(SDL_DestroyWindow, (SDL_Window * window), (window))                                   \
+    X(SDL_SetWindowMinimumSize, (SDL_Window * window, int min_w, int min_h),                \
+      (window, min_w, min_h))                                                               \
+    X(SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))             \
+    X(SDL_UnlockSurface, (SDL_Surface * surface), (surface))                                \
+    X(SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))                           \
+    X(SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))                             \
+    X(SDL_DestroyTexture, (SDL_Texture * texture), (texture))                               \
+    X(SDL_StartTextInput, (void), ())                                                       \
+    X(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))                                 \
+    X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))         \
+    X(SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))                                  \
+    X(SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+
 namespace {
 
-void* Find(const char* name) {
-    static void* const lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    return lib ? dlsym(lib, name) : nullptr;
+// The library's functions, null where it or a function is missing.
+struct SdlCalls {
+#define TIKKO_SDL_SLOT(Ret, Name, Params, Args, ...) decltype(&::Name) Name = nullptr;
+    TIKKO_SDL_CALLS(TIKKO_SDL_SLOT)
+#undef TIKKO_SDL_SLOT
+#define TIKKO_SDL_SLOT(Name, Params, Args) decltype(&::Name) Name = nullptr;
+    TIKKO_SDL_VOID_CALLS(TIKKO_SDL_SLOT)
+#undef TIKKO_SDL_SLOT
+};
+
+SdlCalls Load() {
+    SdlCalls c;
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return c;
+#define TIKKO_SDL_FIND(Name) c.Name = reinterpret_cast<decltype(c.Name)>(dlsym(lib, #Name));
+#define TIKKO_SDL_FIND_CALL(Ret, Name, ...) TIKKO_SDL_FIND(Name)
+#define TIKKO_SDL_FIND_VOID_CALL(Name, ...) TIKKO_SDL_FIND(Name)
+    TIKKO_SDL_CALLS(TIKKO_SDL_FIND_CALL)
+    TIKKO_SDL_VOID_CALLS(TIKKO_SDL_FIND_VOID_CALL)
+#undef TIKKO_SDL_FIND_VOID_CALL
+#undef TIKKO_SDL_FIND_CALL
+#undef TIKKO_SDL_FIND
+    return c;
+}
+
+// Opened by the first call, whichever thread makes it, and kept to the end.
+const SdlCalls& Sdl() {
+    static const SdlCalls calls = Load();
+    return calls;
 }
 
 }  // namespace
 
-// Without the library a call does nothing and returns zero (null, false); the calls that
-// can fail first say so, and the window does not open.
-#define SDL_FORWARD(Ret, Name, Params, Args)                                          \
-    Ret SDLCALL Name Params {                                                         \
-        static const auto fn = reinterpret_cast<decltype(&Name)>(Find(#Name));        \
-        return fn ? fn Args : decltype(fn Args)();                                    \
+#define TIKKO_SDL_FORWARD(Ret, Name, Params, Args, Missing)                                  \
+    Ret SDLCALL Name Params {                                                               \
+        const auto fn = Sdl().Name;                                                         \
+        return fn ? fn Args : Missing;                                                      \
     }
+TIKKO_SDL_CALLS(TIKKO_SDL_FORWARD)
+#undef TIKKO_SDL_FORWARD
 
-int SDLCALL SDL_Init(Uint32 flags) {
-    static const auto fn = reinterpret_cast<decltype(&SDL_Init)>(Find("SDL_Init"));
-    return fn ? fn(flags) : -1;
-}
-
-int SDLCALL SDL_InitSubSystem(Uint32 flags) {
-    static const auto fn =
-        reinterpret_cast<decltype(&SDL_InitSubSystem)>(Find("SDL_InitSubSystem"));
-    return fn ? fn(flags) : -1;
-}
-
-Uint32 SDLCALL SDL_RegisterEvents(int numevents) {
-    static const auto fn =
-        reinterpret_cast<decltype(&SDL_RegisterEvents)>(Find("SDL_RegisterEvents"));
-    return fn ? fn(numevents) : (Uint32)-1;
-}
-
-SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
-SDL_FORWARD(void, SDL_Quit, (void), ())
-SDL_FORWARD(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
-
-SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
-            (const char* title, int x, int y, int w, int h, Uint32 flags),
-            (title, x, y, w, h, flags))
-SDL_FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
-SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int min_w, int min_h),
-            (window, min_w, min_h))
-SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
-SDL_FORWARD(const char*, SDL_GetCurrentVideoDriver, (void), ())
-
-SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
-SDL_FORWARD(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
-SDL_FORWARD(int, SDL_UpdateWindowSurfaceRects,
-            (SDL_Window * window, const SDL_Rect* rects, int numrects),
-            (window, rects, numrects))
-SDL_FORWARD(Uint32, SDL_MapRGB, (const SDL_PixelFormat* format, Uint8 r, Uint8 g, Uint8 b),
-            (format, r, g, b))
-SDL_FORWARD(int, SDL_FillRect, (SDL_Surface * dst, const SDL_Rect* rect, Uint32 color),
-            (dst, rect, color))
-SDL_FORWARD(int, SDL_LockSurface, (SDL_Surface * surface), (surface))
-SDL_FORWARD(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
-SDL_FORWARD(SDL_bool, SDL_IntersectRect, (const SDL_Rect* A, const SDL_Rect* B, SDL_Rect* result),
-            (A, B, result))
-
-SDL_FORWARD(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window * window, int index, Uint32 flags),
-            (window, index, flags))
-SDL_FORWARD(void, SDL_DestroyRenderer, (SDL_Renderer * renderer), (renderer))
-SDL_FORWARD(int, SDL_GetRendererOutputSize, (SDL_Renderer * renderer, int* w, int* h),
-            (renderer, w, h))
-SDL_FORWARD(int, SDL_SetRenderDrawColor,
-            (SDL_Renderer * renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a),
-            (renderer, r, g, b, a))
-SDL_FORWARD(int, SDL_RenderClear, (SDL_Renderer * renderer), (renderer))
-SDL_FORWARD(int, SDL_RenderCopy,
-            (SDL_Renderer * renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
-             const SDL_Rect* dstrect),
-            (renderer, texture, srcrect, dstrect))
-SDL_FORWARD(void, SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))
-
-SDL_FORWARD(SDL_Texture*, SDL_CreateTexture,
-            (SDL_Renderer * renderer, Uint32 format, int access, int w, int h),
-            (renderer, format, access, w, h))
-SDL_FORWARD(void, SDL_DestroyTexture, (SDL_Texture * texture), (texture))
-SDL_FORWARD(int, SDL_UpdateTexture,
-            (SDL_Texture * texture, const SDL_Rect* rect, const void* pixels, int pitch),
-            (texture, rect, pixels, pitch))
-SDL_FORWARD(int, SDL_SetTextureScaleMode, (SDL_Texture * texture, SDL_ScaleMode scaleMode),
-            (texture, scaleMode))
-
-SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
-SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
-SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
-SDL_FORWARD(void, SDL_StartTextInput, (void), ())
-
-SDL_FORWARD(const char*, SDL_GetCurrentAudioDriver, (void), ())
-SDL_FORWARD(SDL_AudioDeviceID, SDL_OpenAudioDevice,
-            (const char* device, int iscapture, const SDL_AudioSpec* desired,
-             SDL_AudioSpec* obtained, int allowed_changes),
-            (device, iscapture, desired, obtained, allowed_changes))
-SDL_FORWARD(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
-SDL_FORWARD(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
-SDL_FORWARD(void, SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))
-SDL_FORWARD(void, SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+#define TIKKO_SDL_FORWARD(Name, Params, Args)                                               \
+    void SDLCALL Name Params {                                                              \
+        if (const auto fn = Sdl().Name) fn Args;                                            \
+    }
+TIKKO_SDL_VOID_CALLS(TIKKO_SDL_FORWARD)
+#undef TIKKO_SDL_FORWARD
 
 #endif

@@ -1,4 +1,4 @@
 // Built when no SDL2 was found: there is no window, and the command line says so.
-#include "machine/frontend.h"
+#include "frontends/window/window.h"
 
-Frontend* MakeWindowFrontend() { return nullptr; }
+std::unique_ptr<Frontend> MakeWindowFrontend() { return nullptr; }

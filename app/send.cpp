@@ -1,6 +1,6 @@
 // --send: connects to the lap file's key socket, sends one command and waits for the "ok"
 // that says the key is in that Tikko's key buffer.
-#include "timer/send.h"
+#include "app/send.h"
 
 #include <cerrno>
 #include <cstdio>

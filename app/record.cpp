@@ -1,6 +1,6 @@
 // --record: writes the keys and clicks as they are read, with the time between them, as a
 // script.
-#include "timer/record.h"
+#include "app/record.h"
 
 #include <cerrno>
 #include <cstdio>

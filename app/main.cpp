@@ -2,18 +2,19 @@
 #include <cstdio>
 #include <new>
 
+#include "app/cmdline.h"
+#include "app/export_formats.h"
+#include "app/record.h"
+#include "app/send.h"
+#include "app/start.h"
 #include "higraph/showkeys.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
 #include "kit/kit.h"
 #include "machine/idle.h"
 #include "machine/keynames.h"
-#include "machine/keysocket.h"
 #include "machine/outputs.h"
 #include "machine/stop.h"
-#include "timer/cmdline.h"
-#include "timer/export.h"
 #include "timer/layout.h"
-#include "timer/record.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 
@@ -34,27 +35,22 @@ static char* Reserve;
 int main(int argc, char** argv) {
     Reserve = new char[1 << 20];
     std::set_new_handler(OutOfMemory);
-    HostArgs(&argc, &argv);
-    if (HostOptions.exportFormat)
-        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    if (cl.outcome != CommandLine::RUN) return AnswerCommandLine(cl);
+    const Options& o = cl.options;
+    // An export only reads the lap file: no screen, no clock, no record.
+    // --send only hands a key to another Tikko: no screen, no clock, no record.
+    if (o.sendKey) return SendKey(o.lapFile ? o.lapFile : "TIKKO.DAT", o.sendKey);
+    if (o.exportFormat)
+        return ExportFormatNamed(o.exportFormat)->write(o.lapFile ? o.lapFile : "TIKKO.DAT");
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
-    if (argc > 1) filnam = argv[1];
-    RefuseRecordOnLapFile(filnam.c_str());
-    // Before anything is drawn: two Tikkos on one file would interleave their laps.
-    if (!LockLapFile()) {
-        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
-        return 4;
-    }
-    // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
-    std::string why;
-    if (HostOptions.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
-        std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
-    if (HostOptions.record) RecordCreate(HostOptions.record);
+    if (o.lapFile) filnam = o.lapFile;
+    if (const int status = StartHost(o)) return status;
     InitWatch();
     ResetWatch();
     ReadWatch();
-    if (HostOptions.record) {
+    if (o.record) {
         RecordBegin();
         pKitKeyRead = RecordKey;
         pKitClickRead = RecordClick;
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
         // when the second has changed. It leaves what a key's redraw leaves, once colour
         // 1 is back: rule 8 and the small font, on which the history window's pages rely.
         ShowTopTime(Title, 0);
-        SetColor(1);
+        SetColor(KIT_INK);
         if (running == 1) {
             gettime(&now);
             if (win != HISTORY_WINDOW) {
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
         default: break;
         }
         ShowTopTime(Title, 1);
-        SetColor(1);
+        SetColor(KIT_INK);
         if (key == KEY_F10) break;
     }
     UnsavedTonePass(true);

@@ -1,0 +1,251 @@
+// The command line: one table of options and at most one lap file, read without side
+// effects.
+#include "app/cmdline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/export_formats.h"
+#include "app/send.h"
+#include "frontends/terminal/termquery.h"
+#include "machine/version.h"
+
+namespace {
+
+// What the options taken so far make of the command line.
+struct Reading {
+    CommandLine cl;
+    bool Failed(const std::string& what) {
+        cl.outcome = CommandLine::USAGE_ERROR;
+        cl.error = what;
+        return false;
+    }
+};
+
+// Each returns false when the command line is wrong, or ends with this option.
+bool SetFrontendKind(Reading& r, FrontendKind kind, const char* opt) {
+    Options& o = r.cl.options;
+    if (o.frontend != FE_DEFAULT && o.frontend != kind)
+        return r.Failed(std::string("only one of --tty, --window and --script may be given: ") +
+                        opt);
+    o.frontend = kind;
+    return true;
+}
+
+bool TakeHelp(Reading& r, const char*) {
+    r.cl.outcome = CommandLine::HELP;
+    return false;
+}
+bool TakeVersion(Reading& r, const char*) {
+    r.cl.outcome = CommandLine::VERSION;
+    return false;
+}
+bool TakeTty(Reading& r, const char*) { return SetFrontendKind(r, FE_TTY, "--tty"); }
+bool TakeWindow(Reading& r, const char*) { return SetFrontendKind(r, FE_WINDOW, "--window"); }
+bool TakeScript(Reading& r, const char* file) {
+    if (!SetFrontendKind(r, FE_SCRIPT, "--script")) return false;
+    r.cl.options.script = file;
+    return true;
+}
+bool TakeRecord(Reading& r, const char* file) {
+    r.cl.options.record = file;
+    return true;
+}
+bool TakeGraphics(Reading& r, const char* mode) {
+    TermGraphics known;
+    if (!TermGraphicsOfName(mode, &known))
+        return r.Failed(std::string("unknown graphics mode ") + mode);
+    r.cl.options.graphics = mode;
+    return true;
+}
+bool TakeExport(Reading& r, const char* format) {
+    if (!ExportFormatNamed(format))
+        return r.Failed(std::string("unknown export format ") + format);
+    r.cl.options.exportFormat = format;
+    return true;
+}
+bool TakeSend(Reading& r, const char* key) {
+    r.cl.options.sendKey = SendKeyWord(key);
+    if (!r.cl.options.sendKey) return r.Failed(std::string("unknown key ") + key);
+    return true;
+}
+
+// One row an option, in the order of the help. An option with a value takes it as
+// --name=VALUE or as the next argument.
+struct OptionRow {
+    const char* name;
+    const char* value;              // what it takes, as the help shows it; null for none
+    const char* help;
+    bool (*take)(Reading& r, const char* value);
+};
+
+// "csv|json": the export formats, as the help shows them.
+const std::string ExportValue = ExportFormatNames("|");
+
+const OptionRow OptionTable[] = {
+    {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
+    {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
+    {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
+    {"--graphics", "MODE",
+     "terminal view: auto, kitty, sixel, braille or text",
+     TakeGraphics},
+    {"--record", "FILE", "write every key and click and its time to FILE as a script",
+     TakeRecord},
+    {"--export", ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
+     TakeExport},
+    {"--send", "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
+    {"--help", nullptr, "show this help and end", TakeHelp},
+    {"--version", nullptr, "show the version and end", TakeVersion},
+};
+
+std::string Spelled(const OptionRow& o) {
+    return o.value ? std::string(o.name) + " " + o.value : o.name;
+}
+
+std::string HelpText() {
+    // The synopsis, wrapped under its first word.
+    std::string help = "usage: tikko", line = help;
+    const size_t indent = line.size();
+    auto add = [&](const std::string& word) {
+        if (line.size() + 1 + word.size() > 79) {
+            help += "\n" + std::string(indent, ' ');
+            line = std::string(indent, ' ');
+        }
+        help += " " + word;
+        line += " " + word;
+    };
+    for (const OptionRow& o : OptionTable) add("[" + Spelled(o) + "]");
+    add("[--]");
+    add("[LAPFILE]");
+    help += "\n\nA stopwatch and lap timer on an emulated palmtop screen.\n\n";
+    size_t width = 0;
+    for (const OptionRow& o : OptionTable) width = std::max(width, Spelled(o).size());
+    for (const OptionRow& o : OptionTable) {
+        const std::string s = Spelled(o);
+        help += "  " + s + std::string(width + 2 - s.size(), ' ') + o.help + "\n";
+    }
+    help +=
+        "  LAPFILE" + std::string(width - 5, ' ') +
+        "the lap file (default TIKKO.DAT in the current directory)\n"
+        "\n"
+        "An option's value may also follow an equals sign: --export=csv.\n"
+        "\n"
+        "--graphics auto (the default) draws pixels where the terminal can (kitty graphics\n"
+        "or sixel), else braille, or text in a terminal too small for the braille; the\n"
+        "environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
+        "\n"
+        "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
+        "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
+        "split first). A click on a box of the key bar is its key.\n"
+        "\n"
+        "--send KEY: split, start, stop, reset, exit, info, hist, or a key name of the\n"
+        "scripts; the key is timed when that Tikko (in a terminal or a window) takes it.\n"
+        "\n"
+        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
+        "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
+        "\n"
+        "Exit status: 0 done; 1 no screen could be opened, an export failed, or --send\n"
+        "could not deliver the key; 2 a usage or script error; 3 laps that could not be\n"
+        "saved (printed on standard error); 4 the lap file is in use by another Tikko;\n"
+        "5 a snap or the record could not be written; 6 --send found no Tikko running\n"
+        "on the lap file; 99 out of memory.\n"
+        "The manual page, man tikko, tells more.\n";
+    return help;
+}
+
+const OptionRow* FindOption(const char* arg, size_t len) {
+    for (const OptionRow& o : OptionTable)
+        if (std::strlen(o.name) == len && !std::strncmp(o.name, arg, len)) return &o;
+    return nullptr;
+}
+
+// Checks on the command line as a whole, after every option was taken: one small function
+// each, called from CheckOptions.
+bool CheckExport(Reading& r) {
+    const Options& o = r.cl.options;
+    if (o.exportFormat && o.frontend != FE_DEFAULT)
+        return r.Failed("--export cannot be used with --tty, --window or --script");
+    return true;
+}
+
+bool CheckSend(Reading& r) {
+    const Options& o = r.cl.options;
+    if (o.sendKey && (o.exportFormat || o.frontend != FE_DEFAULT))
+        return r.Failed("--send cannot be used with --export, --tty, --window or --script");
+    return true;
+}
+
+bool CheckOptions(Reading& r) {
+    return CheckExport(r) && CheckSend(r);
+}
+
+// Reads the arguments into `r`; false when they are wrong or end early.
+bool ReadArguments(Reading& r, int n, char* const* v) {
+    bool options = true;
+    for (int k = 1; k < n; ++k) {
+        const char* a = v[k];
+        if (options && !std::strcmp(a, "--")) {
+            options = false;
+            continue;
+        }
+        // "-" alone is a name, as is everything after "--".
+        if (!options || a[0] != '-' || a[1] == 0) {
+            if (r.cl.options.lapFile)
+                return r.Failed(std::string("unexpected argument ") + a +
+                                " (only one lap file may be given)");
+            r.cl.options.lapFile = a;
+            continue;
+        }
+        const char* eq = std::strchr(a, '=');
+        const size_t len = eq ? (size_t)(eq - a) : std::strlen(a);
+        const OptionRow* o = FindOption(a, len);
+        if (!o) return r.Failed("unknown option " + std::string(a, len));
+        const char* value = nullptr;
+        if (o->value) {
+            if (eq) value = eq + 1;
+            else if (k + 1 < n) value = v[++k];
+            else return r.Failed(std::string("missing argument for ") + o->name);
+        } else if (eq) {
+            return r.Failed(std::string(o->name) + " takes no value");
+        }
+        if (!o->take(r, value)) return false;
+    }
+    return CheckOptions(r);
+}
+
+void SayUsageError(const std::string& what) {
+    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const* argv) {
+    Reading r;
+    ReadArguments(r, argc, argv);
+    return r.cl;
+}
+
+int AnswerCommandLine(const CommandLine& cl) {
+    switch (cl.outcome) {
+    case CommandLine::HELP:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case CommandLine::VERSION:
+        std::puts("tikko " TIKKO_VERSION);
+        return 0;
+    case CommandLine::USAGE_ERROR:
+        SayUsageError(cl.error);
+        return 2;
+    case CommandLine::RUN:
+        break;
+    }
+    return 0;
+}
+
+void UsageError(const std::string& what) {
+    SayUsageError(what);
+    std::exit(2);
+}

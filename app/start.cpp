@@ -1,0 +1,95 @@
+#include "app/start.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/record.h"
+#include "frontends/script/headless.h"
+#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/termquery.h"
+#include "frontends/window/window.h"
+#include "machine/clock.h"
+#include "machine/dosfile.h"
+#include "machine/keysocket.h"
+#include "machine/frontend.h"
+#include "machine/stop.h"
+#include "timer/tikko.h"
+
+using namespace tikko;
+
+namespace {
+
+// The terminal's view: the option wins over the environment. False, after the message,
+// for a mode in the environment that is none.
+bool TerminalGraphics(const Options& o, const char** graphics) {
+    *graphics = o.graphics;
+    if (*graphics) return true;
+    const char* env = std::getenv("TIKKO_GRAPHICS");
+    if (!env || !*env) return true;
+    TermGraphics known;
+    if (!TermGraphicsOfName(env, &known)) {
+        std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
+                             "(auto, kitty, sixel, braille or text)\n", env);
+        return false;
+    }
+    *graphics = env;
+    return true;
+}
+
+// The record is written over from the start: on the lap file, or on the backup of its last
+// series, it would destroy laps.
+void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
+    if (!record) return;
+    const std::string lap = DosPath(lapFile);
+    if (lap.empty()) return;
+    if (SameFilePath(record, lap))
+        UsageError(std::string("--record cannot write to the lap file: ") + record);
+    if (SameFilePath(record, DosPath((std::string(lapFile) + ".bak").c_str())))
+        UsageError(std::string("--record cannot write to the lap file's backup: ") + record);
+}
+
+}  // namespace
+
+int StartHost(const Options& o) {
+    Frontend* fe = nullptr;
+    switch (o.frontend) {
+    case FE_SCRIPT:
+        fe = LoadScriptFrontend(o.script);
+        break;
+    case FE_WINDOW:
+        ClockStartReal();
+        break;
+    default: {
+        const char* graphics;
+        if (!TerminalGraphics(o, &graphics)) return 2;
+        ClockStartReal();
+        fe = MakeTerminalFrontend(graphics);
+        break;
+    }
+    }
+    StopInstallSignals();
+    RefuseRecordOnLapFile(o.record, filnam.c_str());
+    // Before anything is drawn, and before the window is looked for: two Tikkos on one
+    // file would interleave their laps.
+    if (!LockLapFile()) {
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
+        return 4;
+    }
+    if (o.frontend == FE_WINDOW) {
+        // Never deleted: when the X server goes away, Xlib ends the program with exit()
+        // from inside an SDL call, and no destructor may then close the window.
+        fe = MakeWindowFrontend().release();
+        if (!fe) {
+            std::fputs("tikko: this build has no window support\n", stderr);
+            return 2;
+        }
+    }
+    SetFrontend(fe);
+    // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
+    std::string why;
+    if (o.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
+        std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
+    if (o.record) RecordCreate(o.record);
+    return 0;
+}

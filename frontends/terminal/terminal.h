@@ -1,0 +1,7 @@
+// The terminal front end: the LCD in this terminal, as pictures, braille or text.
+#pragma once
+#include "machine/frontend.h"
+
+// `graphics` is the user's choice of how the terminal shows the screen: "auto" (or null),
+// "kitty", "sixel", "braille" or "text".
+Frontend* MakeTerminalFrontend(const char* graphics = nullptr);

@@ -1,0 +1,106 @@
+#include "frontends/window/display.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// How often a named display is tried, and the pause between the tries.
+constexpr int DisplayTries = 5;
+constexpr int DisplayRetryMs = 200;
+
+bool Named(const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+}
+
+bool HasDisplay() {
+    // A driver named outright (offscreen, kmsdrm, ...) needs no desktop session.
+    if (Named("SDL_VIDEODRIVER")) return true;
+    return Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+}
+
+// With DISPLAY naming a display that is gone, SDL falls back to a window in memory that no
+// one can see; that is no display, unless it was asked for.
+bool OnRealDisplay() {
+    if (Named("SDL_VIDEODRIVER")) return true;
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
+}
+
+// SDL ends its own event wait by sending an event to its window over a second connection
+// to the X server. On a busy machine one such wake-up now and then meets no window, and
+// Xlib's default answer to that error, read when SDL closes the connection at the end,
+// ends the program with status 1 after the last lap was written. That one error is let
+// pass; every other goes to the handler there was. The handler goes in before SDL starts,
+// so that SDL, which puts back the handler it found before it closes its connections,
+// puts back this one. (Xlib's error record, as its header lays it out.)
+struct XErrorRecord {
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code, request_code, minor_code;
+};
+using XErrorHandler = int (*)(void*, XErrorRecord*);
+
+// What Xlib's handler, which gets no pointer of ours, must reach: set once, for the
+// process, by the first window.
+struct XErrorFilter {
+    bool installed = false;
+    XErrorHandler earlier = nullptr;
+};
+XErrorFilter TheXErrorFilter;
+
+int PassWakeUpToAGoneWindow(void* display, XErrorRecord* e) {
+    constexpr unsigned char BadWindow = 3, X_SendEvent = 25;
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    const XErrorHandler earlier = TheXErrorFilter.earlier;
+    return earlier ? earlier(display, e) : 0;
+}
+
+void FilterXErrors() {
+    if (TheXErrorFilter.installed || !Named("DISPLAY")) return;
+    // Kept loaded: SDL loads the same library for its X11 driver anyway.
+    void* lib = dlopen("libX11.so.6", RTLD_LAZY);
+    if (!lib) return;
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler"))) {
+        TheXErrorFilter.earlier = set(PassWakeUpToAGoneWindow);
+        TheXErrorFilter.installed = true;
+    }
+}
+
+}  // namespace
+
+bool StartVideo() {
+    if (!HasDisplay()) return false;
+    // The program's own signal handlers stay in charge of SIGINT, SIGTERM and SIGHUP.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A stopwatch left open all day must not keep the screen from blanking, as SDL's games
+    // do by default.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    FilterXErrors();
+    // Only the drivers of the display that is named: SDL would otherwise go on to others
+    // when it does not answer, down to a window in memory.
+    if (!Named("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, !Named("DISPLAY")         ? "wayland"
+                                          : Named("WAYLAND_DISPLAY") ? "x11,wayland"
+                                                                     : "x11");
+    // On a busy machine SDL's first connection to a display that is there fails now and
+    // then; a display that is named gets a few tries before it counts as gone.
+    for (int tries = 1;; ++tries) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+            if (OnRealDisplay()) return true;
+            SDL_Quit();
+        }
+        if (tries == DisplayTries) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(DisplayRetryMs));
+    }
+}
