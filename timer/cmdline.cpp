@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "timer/cmdline.h"
+#include "timer/export.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
 #include "machine/frontend.h"
@@ -54,10 +55,11 @@ void TakeGraphics(const char* mode) {
     HostOptions.graphics = mode;
 }
 void TakeExport(const char* format) {
-    if (std::strcmp(format, "csv") && std::strcmp(format, "json"))
+    if (!ExportFormatOk(format))
         UsageError(std::string("unknown export format ") + format);
     HostOptions.exportFormat = format;
 }
+void TakeOutput(const char* file) { HostOptions.output = file; }
 
 // One row an option, in the order of the help. An option with a value takes it as
 // --name=VALUE or as the next argument.
@@ -79,6 +81,7 @@ const OptionRow OptionTable[] = {
      TakeRecord},
     {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
      TakeExport},
+    {"--output", "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
     {"--help", nullptr, "show this help and end", TakeHelp},
     {"--version", nullptr, "show the version and end", TakeVersion},
 };
@@ -146,6 +149,11 @@ const OptionRow* FindOption(const char* arg, size_t len) {
 void CheckExport() {
     if (HostOptions.exportFormat && HostOptions.frontend != FE_DEFAULT)
         UsageError("--export cannot be used with --tty, --window or --script");
+    const char* out = HostOptions.output;
+    if (out && !HostOptions.exportFormat) UsageError("--output needs --export");
+    const std::string lap = DosPath(HostOptions.lapFile ? HostOptions.lapFile : "TIKKO.DAT");
+    if (out && !lap.empty() && (SameFilePath(out, lap) || SameFilePath(out, lap + ".bak")))
+        UsageError(std::string("--output cannot write over the lap file or its backup: ") + out);
 }
 
 void CheckOptions() {

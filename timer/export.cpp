@@ -6,6 +6,7 @@
 #include "timer/lapline.h"
 #include "timer/timeval.h"
 #include "machine/dosfile.h"
+#include "machine/outfile.h"
 
 static long Hundredths(const char* text) {
     struct time t;
@@ -159,13 +160,13 @@ bool ExportFormatOk(const char* format) {
     return format && (!std::strcmp(format, "csv") || !std::strcmp(format, "json"));
 }
 
-static bool Put(const std::string& s) {
-    return std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+static bool Put(FILE* out, const std::string& s) {
+    return std::fwrite(s.data(), 1, s.size(), out) == s.size();
 }
 
-// Row by row, from the file to standard output: the memory used is the same for a lap
+// Row by row, from the file to the output: the memory used is the same for a lap
 // file of any length.
-int ExportLaps(const char* format, const char* name) {
+int ExportLaps(const char* format, const char* name, const char* output) {
     if (!ExportFormatOk(format)) {
         std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
         return 2;
@@ -175,8 +176,14 @@ int ExportLaps(const char* format, const char* name) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
+    OUTFILE out;
+    if (!outopen(&out, output)) {
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", output, std::strerror(errno));
+        dfclose(f);
+        return 1;
+    }
     const bool json = !std::strcmp(format, "json");
-    bool ok = Put(json ? JsonHead(name) : CsvHeader);
+    bool ok = Put(out.f, json ? JsonHead(name) : CsvHeader);
     LapFigures figures;
     // The same reads and the same check as the restore, so that a long line splits into
     // the same pieces and every lap gets the number the watch gives it.
@@ -184,13 +191,14 @@ int ExportLaps(const char* format, const char* name) {
     while (ok && dfgets(s, sizeof s, f)) {
         if (!LapLineOk(s)) continue;
         const LapRow r = {(int)figures.n + 1, Hundredths(s), Hundredths(s + 12)};
-        ok = Put(json ? JsonRow(r, figures.n == 0) : CsvRow(r));
+        ok = Put(out.f, json ? JsonRow(r, figures.n == 0) : CsvRow(r));
         figures.Add(r);
     }
     dfclose(f);
-    if (ok && json) ok = Put(JsonTail(figures));
-    if (!ok || std::fflush(stdout)) {
-        std::fprintf(stderr, "tikko: cannot write standard output: %s\n", std::strerror(errno));
+    if (ok && json) ok = Put(out.f, JsonTail(figures));
+    if (!outclose(&out, ok)) {
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", out.name.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;

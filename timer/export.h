@@ -40,6 +40,7 @@ std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows)
 
 // True for the formats ExportLaps knows: "csv" and "json".
 bool ExportFormatOk(const char* format);
-// Writes the laps of `name` to standard output; the exit code (1 when the file cannot be
-// read or the output cannot be written, with a message on standard error).
-int ExportLaps(const char* format, const char* name);
+// Writes the laps of `name` to `output` (standard output when null); the exit code (1 when
+// the file cannot be read or the output cannot be written, with a message on standard
+// error, and the output left as it was).
+int ExportLaps(const char* format, const char* name, const char* output = nullptr);

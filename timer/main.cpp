@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     std::set_new_handler(OutOfMemory);
     HostArgs(&argc, &argv);
     if (HostOptions.exportFormat)
-        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT");
+        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT",
+                          HostOptions.output);
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];
