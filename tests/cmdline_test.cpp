@@ -17,7 +17,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
     // Every option has its line, and the synopsis shows each.
     for (const char* opt : {"--tty", "--window", "--script FILE", "--graphics MODE", "--record FILE",
-                            "--export csv|json", "--output FILE", "--help", "--version",
+                            "--export csv|json|svg|png", "--output FILE", "--help", "--version",
                             "LAPFILE"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
         if (std::string(opt) != "LAPFILE") {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const Formats[] = {"csv", "json"};
+const char* const Formats[] = {"csv", "json", "svg", "png"};
 
 std::string Laps(int n) {
     std::string out;
@@ -141,9 +141,9 @@ TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
     } cases[] = {
         {"--export csv --output TIKKO.DAT",
          "tikko: --output cannot write over the lap file or its backup: TIKKO.DAT"},
-        {"--export json --output ./TIKKO.DAT TIKKO.DAT",
+        {"--export png --output ./TIKKO.DAT TIKKO.DAT",
          "tikko: --output cannot write over the lap file or its backup: ./TIKKO.DAT"},
-        {"--export csv --output TIKKO.DAT.bak",
+        {"--export svg --output TIKKO.DAT.bak",
          "tikko: --output cannot write over the lap file or its backup: TIKKO.DAT.bak"},
         {"--output x.csv", "tikko: --output needs --export"},
         {"--export csv --output", "tikko: missing argument for --output"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include "timer/cmdline.h"
+#include "chart/chart.h"
 #include "timer/export.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
@@ -55,7 +56,7 @@ void TakeGraphics(const char* mode) {
     HostOptions.graphics = mode;
 }
 void TakeExport(const char* format) {
-    if (!ExportFormatOk(format))
+    if (!ExportFormatOk(format) && !ChartFormatOk(format))
         UsageError(std::string("unknown export format ") + format);
     HostOptions.exportFormat = format;
 }
@@ -79,7 +80,7 @@ const OptionRow OptionTable[] = {
      TakeGraphics},
     {"--record", "FILE", "write every key and click and its time to FILE as a script",
      TakeRecord},
-    {"--export", "csv|json", "write the laps of LAPFILE to standard output and end",
+    {"--export", "csv|json|svg|png", "write LAPFILE's laps or their chart, then end",
      TakeExport},
     {"--output", "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
     {"--help", nullptr, "show this help and end", TakeHelp},

@@ -122,6 +122,11 @@ void LapFigures::Add(const LapRow& r) {
     n++;
 }
 
+long LapFigures::Mean() const {
+    // In integers throughout.
+    return n ? (long)((2 * sum + n) / (2 * n)) : 0;
+}
+
 static std::string LapRef(const LapRow& r) {
     return "{\"lap\": " + std::to_string(r.lap) + ", \"lap_time\": \"" + LapTimeText(r.lapHund) +
            "\"}";
@@ -140,8 +145,7 @@ std::string JsonRow(const LapRow& r, bool first) {
 
 std::string JsonTail(const LapFigures& f) {
     if (f.n == 0) return "]\n}\n";
-    // The mean to the nearest hundredth, halves up, in integers throughout.
-    const long mean = (long)((2 * f.sum + f.n) / (2 * f.n));
+    const long mean = f.Mean();
     return "\n  ],\n  \"best\": " + LapRef(f.best) + ",\n  \"worst\": " + LapRef(f.worst) +
            ",\n  \"mean_lap_seconds\": " + LapSecondsText(mean) + "\n}\n";
 }

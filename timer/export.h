@@ -29,6 +29,8 @@ struct LapFigures {
     long long sum = 0;
     LapRow best{}, worst{};
     void Add(const LapRow& r);
+    // The mean lap in hundredths, to the nearest (halves up); 0 without laps.
+    long Mean() const;
 };
 std::string JsonHead(const std::string& file);
 std::string JsonRow(const LapRow& r, bool first);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 
+#include "chart/chart.h"
 #include "higraph/showkeys.h"
 #include "higraph/showtop.h"
 #include "kit/kit.h"
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     Reserve = new char[1 << 20];
     std::set_new_handler(OutOfMemory);
     HostArgs(&argc, &argv);
-    if (HostOptions.exportFormat)
-        return ExportLaps(HostOptions.exportFormat, argc > 1 ? argv[1] : "TIKKO.DAT",
-                          HostOptions.output);
+    if (const char* format = HostOptions.exportFormat) {
+        const char* lapFile = argc > 1 ? argv[1] : "TIKKO.DAT";
+        return ChartFormatOk(format) ? ExportChart(format, lapFile, HostOptions.output)
+                                     : ExportLaps(format, lapFile, HostOptions.output);
+    }
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (argc > 1) filnam = argv[1];

@@ -1,0 +1,10 @@
+// The chart's shapes painted with cairo, in the chart's font and colours.
+#pragma once
+#include "chart/chartlayout.h"
+
+typedef struct _cairo cairo_t;   // as <cairo.h> has it, which only the painter needs
+
+// Paints `chart` on `cr`, whose surface is chart.width x chart.height pixels.
+void PaintChart(cairo_t* cr, const Chart& chart);
+// Text widths as PaintChart draws the texts, on any surface.
+TextWidth ChartTextWidth();
