@@ -9,19 +9,8 @@ bool ChartFormatOk(const char* format) {
     return format && (!std::strcmp(format, "svg") || !std::strcmp(format, "png"));
 }
 
-int ExportChart(const char* format, const char* name, const char* output) {
-    if (!ChartFormatOk(format)) {
-        std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
-        return 2;
-    }
-    // The whole file is read before the output is touched, and summed up on the way in a
-    // fixed number of bins, so the memory is the same for any length.
-    ChartSeries series;
-    if (!ReadChartSeries(name, &series)) {
-        std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
-        return 1;
-    }
-    const Chart chart = LayOutChart(series, name, ChartTextWidth());
+// Writes `chart` as `format` to the output; the exit code.
+static int WriteChart(const char* format, const Chart& chart, const char* output) {
     OUTFILE out;
     if (!outopen(&out, output)) {
         std::fprintf(stderr, "tikko: cannot write %s: %s\n", output, std::strerror(errno));
@@ -38,4 +27,21 @@ int ExportChart(const char* format, const char* name, const char* output) {
         return 1;
     }
     return 0;
+}
+
+int ExportChart(const char* format, const char* name, const char* output) {
+    if (!ChartFormatOk(format)) {
+        std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
+        return 2;
+    }
+    // The whole file is read before the output is touched, and summed up on the way in a
+    // fixed number of bins, so the memory is the same for any length.
+    ChartSeries series;
+    if (!ReadChartSeries(name, &series)) {
+        std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
+        return 1;
+    }
+    const int status = WriteChart(format, LayOutChart(series, name, ChartTextWidth()), output);
+    ReleaseChartFonts();
+    return status;
 }

@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include "chart/chartpaint.h"
 
 namespace {
@@ -123,4 +124,9 @@ TextWidth ChartTextWidth() {
         cairo_surface_destroy(s);
         return w;
     };
+}
+
+void ReleaseChartFonts() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }

@@ -576,6 +576,7 @@ TEST(ChartLayout, LabelsStandApartInsideThePicture) {
                     << "labels " << i << " and " << j << " overlap";
             }
     }
+    ReleaseChartFonts();
 }
 
 }  // namespace
