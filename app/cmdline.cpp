@@ -67,6 +67,10 @@ bool TakeExport(Reading& r, const char* format) {
     r.cl.options.exportFormat = format;
     return true;
 }
+bool TakeOutput(Reading& r, const char* file) {
+    r.cl.options.output = file;
+    return true;
+}
 bool TakeSend(Reading& r, const char* key) {
     r.cl.options.sendKey = SendKeyWord(key);
     if (!r.cl.options.sendKey) return r.Failed(std::string("unknown key ") + key);
@@ -82,7 +86,7 @@ struct OptionRow {
     bool (*take)(Reading& r, const char* value);
 };
 
-// "csv|json": the export formats, as the help shows them.
+// "csv|json|svg|png": the export formats, as the help shows them.
 const std::string ExportValue = ExportFormatNames("|");
 
 const OptionRow OptionTable[] = {
@@ -94,8 +98,9 @@ const OptionRow OptionTable[] = {
      TakeGraphics},
     {"--record", "FILE", "write every key and click and its time to FILE as a script",
      TakeRecord},
-    {"--export", ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
+    {"--export", ExportValue.c_str(), "write LAPFILE's laps or their chart, then end",
      TakeExport},
+    {"--output", "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
     {"--send", "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
     {"--help", nullptr, "show this help and end", TakeHelp},
     {"--version", nullptr, "show the version and end", TakeVersion},
@@ -168,6 +173,7 @@ bool CheckExport(Reading& r) {
     const Options& o = r.cl.options;
     if (o.exportFormat && o.frontend != FE_DEFAULT)
         return r.Failed("--export cannot be used with --tty, --window or --script");
+    if (o.output && !o.exportFormat) return r.Failed("--output needs --export");
     return true;
 }
 

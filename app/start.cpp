@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/export_formats.h"
 #include "app/record.h"
 #include "frontends/script/headless.h"
 #include "frontends/terminal/terminal.h"
@@ -92,4 +93,15 @@ int StartHost(const Options& o) {
         std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (o.record) RecordCreate(o.record);
     return 0;
+}
+
+int StartExport(const Options& o) {
+    const char* lapFile = o.lapFile ? o.lapFile : "TIKKO.DAT";
+    // The output is renamed over what was there: on the lap file or its backup it would
+    // destroy laps.
+    const std::string lap = DosPath(lapFile);
+    if (o.output && !lap.empty() && (SameFilePath(o.output, lap) || SameFilePath(o.output, lap + ".bak")))
+        UsageError(std::string("--output cannot write over the lap file or its backup: ") +
+                   o.output);
+    return ExportFormatNamed(o.exportFormat)->write(lapFile, o.output);
 }

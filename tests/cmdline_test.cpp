@@ -26,6 +26,7 @@ std::string Described(const CommandLine& cl) {
     field("script", o.script);
     field("record", o.record);
     field("export", o.exportFormat);
+    field("output", o.output);
     field("graphics", o.graphics);
     field("lapfile", o.lapFile);
     return out.str();
@@ -60,6 +61,8 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         {{"--graphics=text", "--tty"}, "run tty graphics=text"},
         {{"--export", "json", "laps.dat"}, "run default export=json lapfile=laps.dat"},
         {{"laps.dat", "--export=csv"}, "run default export=csv lapfile=laps.dat"},
+        {{"--export=png", "--output", "c.png"}, "run default export=png output=c.png"},
+        {{"--output=c.svg", "--export", "svg"}, "run default export=svg output=c.svg"},
         // "-" and all after "--" are names.
         {{"-"}, "run default lapfile=-"},
         {{"--", "--odd-name"}, "run default lapfile=--odd-name"},
@@ -82,6 +85,7 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         {{"--graphics", "pixels"}, "error: unknown graphics mode pixels"},
         {{"--graphics=Kitty"}, "error: unknown graphics mode Kitty"},
         {{"--export=xml"}, "error: unknown export format xml"},
+        {{"--output", "c.png"}, "error: --output needs --export"},
         {{"--export", "csv", "--tty"},
          "error: --export cannot be used with --tty, --window or --script"},
         {{"A.DAT", "B.DAT"},
@@ -108,7 +112,8 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
     // Every option has its line, and the synopsis shows each.
     for (const char* opt : {"--tty", "--window", "--script FILE", "--graphics MODE", "--record FILE",
-                            "--export csv|json", "--send KEY", "--help", "--version", "LAPFILE"}) {
+                            "--export csv|json|svg|png", "--output FILE", "--send KEY", "--help",
+                            "--version", "LAPFILE"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
         if (std::string(opt) != "LAPFILE") {
             EXPECT_NE(help.out.find(std::string("[") + opt + "]"), std::string::npos) << opt;
