@@ -3,6 +3,9 @@
 // 80 x 24): which protocol they get, which cell size, and the keys typed meanwhile.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +219,24 @@ TEST(TermQuery, ModesAndWhereThePixelsAreRuledOut) {
     EXPECT_TRUE(TermPixelsRuledOut(nullptr, nullptr, "linux"));
     EXPECT_FALSE(TermPixelsRuledOut("", "", "xterm-kitty"));
     EXPECT_FALSE(TermPixelsRuledOut(nullptr, nullptr, nullptr));
+}
+
+// The list in the help and the messages is the table itself: each of its names reads
+// back as its own mode, and every mode is in it.
+TEST(TermQuery, TheListOfModeNamesIsTheTable) {
+    std::string list = TermGraphicsNames();
+    for (const char* sep : {", ", " or "})
+        for (size_t at; (at = list.find(sep)) != std::string::npos;)
+            list.replace(at, std::strlen(sep), " ");
+    std::istringstream words(list);
+    std::set<int> modes;
+    for (std::string name; words >> name;) {
+        TermGraphics mode;
+        ASSERT_TRUE(TermGraphicsOfName(name.c_str(), &mode)) << name;
+        EXPECT_EQ(TermGraphicsName(mode), name);
+        EXPECT_TRUE(modes.insert(mode).second) << name << " twice";
+    }
+    EXPECT_EQ(modes, (std::set<int>{TG_AUTO, TG_KITTY, TG_SIXEL, TG_BRAILLE, TG_TEXT}));
 }
 
 TEST(TermQuery, CellSizesMustBeCredible) {

@@ -180,21 +180,6 @@ bool TermReplyPending(const TermReplyParser* p) {
     return p->state != GROUND;
 }
 
-bool TermGraphicsOfName(const char* name, TermGraphics* mode) {
-    static const struct {
-        const char* name;
-        TermGraphics mode;
-    } names[] = {{"auto", TG_AUTO}, {"kitty", TG_KITTY}, {"sixel", TG_SIXEL},
-                 {"braille", TG_BRAILLE}, {"text", TG_TEXT}};
-    for (const auto& n : names) {
-        if (name && !std::strcmp(name, n.name)) {
-            *mode = n.mode;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TermPixelsRuledOut(const char* tmux, const char* sty, const char* term) {
     if ((tmux && *tmux) || (sty && *sty)) return true;
     return term && (!std::strncmp(term, "screen", 6) || !std::strncmp(term, "tmux", 4) ||

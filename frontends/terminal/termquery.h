@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "frontends/terminal/graphics_mode.h"
+
 // The queries, in the order the terminal answers them, the device attributes last: every
 // terminal answers those, so their reply ends the round.
 const char* TermQueryText();
@@ -41,11 +43,6 @@ void TermReplyFeed(TermReplyParser* p, const unsigned char* bytes, size_t n, std
 void TermReplyQuiet(TermReplyParser* p, std::string* rest);
 // True while bytes are held, waiting for more.
 bool TermReplyPending(const TermReplyParser* p);
-
-// What the user asked for: --graphics or TIKKO_GRAPHICS.
-enum TermGraphics { TG_AUTO, TG_KITTY, TG_SIXEL, TG_BRAILLE, TG_TEXT };
-// False for a name that is none of auto, kitty, sixel, braille, text.
-bool TermGraphicsOfName(const char* name, TermGraphics* mode);
 
 // The pixel protocol to draw with, or none (braille or text).
 enum TermPixels { TP_NONE, TP_KITTY, TP_SIXEL };
