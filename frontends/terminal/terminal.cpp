@@ -24,6 +24,7 @@
 #include "frontends/terminal/pixel_view.h"
 #include "frontends/terminal/termquery.h"
 #include "machine/clock.h"
+#include "machine/framepace.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
 #include "machine/screen.h"
@@ -34,12 +35,6 @@
 
 namespace {
 
-// 50 frames a second at most: every other hundredth, which still reads as running. The
-// frames keep to slots of the time of day, so that they fall on the main loop's passes
-// (every hundredth) and need no wake-ups of their own; a wake-up this much early still
-// counts as in the next slot.
-constexpr long long FrameUs = 20000;
-constexpr long long SlotSlackUs = 1000;
 // How long the round of queries at start may wait for the terminal's answers. A terminal
 // answers within a few milliseconds, a kitty window that has only just opened in about
 // 200, a remote one within its round trip; one that never answers (rare: every terminal
@@ -74,11 +69,8 @@ int KittyRefusals = 0;
 
 unsigned long VersionShown = 0;
 bool NeedFull = true;
-bool FramePending = false;
-long long LastFrameSlot = -1;
-// A key came since the last frame: what it changes goes out at once, the frame limit is
-// for the running watch.
-bool KeyCame = false;
+// At most 50 frames a second; a key's frame goes out at once.
+FramePace Pace;
 
 TermKeyDecoder Decoder;
 long long LastInputUs = 0;
@@ -256,25 +248,9 @@ TermView* ChooseView(const TermSize& size) {
     return nullptr;
 }
 
-long long FrameSlot() {
-    return (ClockTodUs() + SlotSlackUs) / FrameUs;
-}
-
 // The start of the next frame slot, on the clock of ClockElapsedUs.
 long long NextSlotUs(long long now) {
-    return now + (FrameUs - ClockTodUs() % FrameUs);
-}
-
-// A running watch draws every hundredth, and only every other one can be shown: once this
-// slot had its frame, what a pass draws before the next slot is drawn over before anyone
-// sees it. So the wait goes on to the next slot, and the watch costs half the wake-ups.
-// Keys still end the wait at once.
-long long FrameWorthWaiting(long long until) {
-    const long long now = ClockElapsedUs();
-    const long long slot = NextSlotUs(now);
-    if (until > now && until < slot && FrameSlot() == LastFrameSlot && !FramePending)
-        return slot;
-    return until;
+    return now + FrameUsToNextSlot(ClockTodUs());
 }
 
 void DrawSizeMessage() {
@@ -330,9 +306,7 @@ void DrawFrame() {
     WriteOut();
     VersionShown = ScreenVersion;
     NeedFull = false;
-    FramePending = false;
-    KeyCame = false;
-    LastFrameSlot = FrameSlot();
+    FrameShown(&Pace, ClockTodUs());
 }
 
 void Resize() {
@@ -356,7 +330,7 @@ bool PushKeys(const std::vector<unsigned short>& keys) {
         else if (k == TERMKEY_MOUSE) PushMouse();
         else KeyPush(k);
     }
-    if (!keys.empty()) KeyCame = true;
+    if (!keys.empty()) Pace.input = true;
     return !keys.empty();
 }
 
@@ -536,11 +510,11 @@ struct TerminalFrontend : Frontend {
     void Present() override {
         if (!IsOpen) return;
         if (!NeedFull && ScreenVersion == VersionShown) {
-            FramePending = false;
+            Pace.pending = false;
             return;
         }
-        if (!NeedFull && !KeyCame && FrameSlot() == LastFrameSlot) {
-            FramePending = true;
+        if (!NeedFull && !FrameMayGo(Pace, ClockTodUs())) {
+            Pace.pending = true;
             return;
         }
         DrawFrame();
@@ -548,7 +522,7 @@ struct TerminalFrontend : Frontend {
 
     void Wait(long long until_us) override {
         if (!IsOpen) return;
-        until_us = FrameWorthWaiting(until_us);
+        until_us = FrameWaitEnd(Pace, ClockElapsedUs(), ClockTodUs(), until_us);
         std::vector<unsigned short> keys;
         for (;;) {
             if (StopRequest() != STOP_NONE) return;
@@ -561,10 +535,10 @@ struct TerminalFrontend : Frontend {
             // The caller's pass comes first: the Present after it shows what is pending,
             // and the pass's news with it.
             if (now >= until_us) return;
-            if (FramePending && FrameSlot() != LastFrameSlot) DrawFrame();
+            if (FrameDue(Pace, ClockTodUs())) DrawFrame();
 
             long long wake = until_us;
-            if (FramePending) wake = std::min(wake, NextSlotUs(now));
+            if (Pace.pending) wake = std::min(wake, NextSlotUs(now));
             if (InputPending()) wake = std::min(wake, LastInputUs + QuietUs);
             long long us = std::max(0LL, wake - now);
             struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
