@@ -11,6 +11,7 @@
 
 #include "frontends/terminal/termkeys.h"
 #include "frontends/terminal/termquery.h"
+#include "frontends/terminal/termreader.h"
 #include "machine/keynames.h"
 
 namespace {
@@ -23,31 +24,42 @@ const std::string kXtermVt340 = "\x1b[?2026;0$y\x1b[?63;1;2;4;6;9;15;16;22;28c";
 const std::string kXtermVt420 = "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 const std::string kTmux = "\x1b[?1;2c";
 
-// The input path as the front end runs it: replies out, the rest to the key decoder, in
-// reads of `chunk` bytes, then quiet.
-struct Input {
-    TermReplyParser replies;
-    TermKeyDecoder keys;
-    Keys got;
+// The front end's input reader, fed in reads of `chunk` bytes, then quiet; the keys it
+// gives (kPress for a press) and the answers it takes.
+constexpr unsigned short kPress = 0xFFFF;
+constexpr long long kT = 7000000;
 
-    void Feed(const std::string& bytes) {
-        std::string rest;
-        TermReplyFeed(&replies, reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), &rest);
-        TermKeyFeed(&keys, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
-                    &got);
+struct Input {
+    TermReader reader;
+    Keys got;
+    std::vector<TermReply> replies;
+    long long now = kT;
+
+    void Take(const std::vector<TermToken>& tokens) {
+        for (const TermToken& t : tokens) {
+            if (t.kind == TT_KEY) got.push_back(t.key);
+            else if (t.kind == TT_PRESS) got.push_back(kPress);
+            else if (t.kind == TT_REPLY) replies.push_back(t.reply);
+        }
     }
+    void Feed(const std::string& bytes) {
+        std::vector<TermToken> tokens;
+        TermRead(&reader, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                 now, &tokens);
+        Take(tokens);
+    }
+    // Input stays quiet, for much longer than anything waits.
     void Quiet() {
-        std::string rest;
-        TermReplyQuiet(&replies, &rest);
-        TermKeyFeed(&keys, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
-                    &got);
-        TermKeyQuiet(&keys, &got);
+        now += 60000000;
+        std::vector<TermToken> tokens;
+        TermReadIdle(&reader, now, &tokens);
+        Take(tokens);
     }
     void FeedInReads(const std::string& bytes, size_t chunk) {
         for (size_t i = 0; i < bytes.size(); i += chunk) Feed(bytes.substr(i, chunk));
         Quiet();
     }
+    const TermAnswers& answers() const { return reader.answers; }
 };
 
 struct Terminal {
@@ -81,7 +93,7 @@ TEST(TermQuery, RecordedRepliesGiveTheChoice) {
             Input in;
             in.FeedInReads(t.replies, chunk);
             EXPECT_EQ(in.got, Keys()) << "a reply was taken for keys";
-            const TermAnswers& a = in.replies.answers;
+            const TermAnswers& a = in.answers();
             EXPECT_EQ(a.done, !t.replies.empty());
             EXPECT_EQ(a.sync, t.sync);
             const bool ruledOut = TermPixelsRuledOut(t.tmux, nullptr, t.term);
@@ -121,8 +133,8 @@ TEST(TermQuery, KeysAmongTheRepliesStillArrive) {
             Input in;
             in.FeedInReads(c.bytes, chunk);
             EXPECT_EQ(in.got, c.keys);
-            EXPECT_EQ(in.replies.answers.kitty, c.kitty);
-            EXPECT_TRUE(in.replies.answers.done);
+            EXPECT_EQ(in.answers().kitty, c.kitty);
+            EXPECT_TRUE(in.answers().done);
         }
     }
 }
@@ -137,40 +149,53 @@ TEST(TermQuery, LateRepliesAreNoKeys) {
     in.Feed("\x1b_Gi=5523787;EINVAL:unknown action\x1b\\b");
     in.Quiet();
     EXPECT_EQ(in.got, (Keys{KeyWordOfChar('a'), KeyWordOfChar('b')}));
-    EXPECT_EQ(in.replies.imageError, "EINVAL:unknown action");
-    EXPECT_EQ(in.replies.imageErrorId, 5523787);
-    EXPECT_TRUE(in.replies.answers.kitty);
-    EXPECT_EQ(in.replies.answers.cellWidth, 9);
-    EXPECT_EQ(in.replies.answers.areaWidth, 720);
+    EXPECT_EQ(in.answers().imageError, "EINVAL:unknown action");
+    EXPECT_EQ(in.answers().imageErrorId, 5523787);
+    EXPECT_TRUE(in.answers().kitty);
+    EXPECT_EQ(in.answers().cellWidth, 9);
+    EXPECT_EQ(in.answers().areaWidth, 720);
 }
 
-// The answer to the question whether mouse reports come in pixels is the key decoder's,
-// which reads the reports: the reply parser lets it through.
-TEST(TermQuery, ThePixelMouseAnswerReachesTheKeyDecoder) {
+// The answer to the question whether mouse reports come in pixels is taken out with the
+// other replies, and kept for the presses that follow.
+TEST(TermQuery, ThePixelMouseAnswerIsTakenOut) {
     for (const auto& [answer, pixels] :
          {std::pair{"\x1b[?1016;1$y", 1}, {"\x1b[?1016;3$y", 1}, {"\x1b[?1016;2$y", 0}}) {
         Input in;
         in.Feed(kKitty);
         in.FeedInReads(answer, 3);
-        EXPECT_EQ(in.keys.pixelMouse, pixels) << answer;
+        EXPECT_EQ(in.answers().pixelMouse, pixels) << answer;
         EXPECT_TRUE(in.got.empty()) << answer;
-        EXPECT_TRUE(in.replies.answers.sync) << answer;
+        EXPECT_TRUE(in.answers().sync) << answer;
     }
 }
 
-// What is no reply goes on to the key decoder unchanged, also when cut short: the key
-// decoder decides what it is.
-TEST(TermQuery, OtherSequencesPassUnchanged) {
-    for (const std::string& s :
-         {std::string("\x1b[1;2R"), std::string("\x1b[<0;10;5M"), std::string("\x1b[15~"),
-          std::string("\x1bOP"), std::string("\x1bx"), std::string("\x1b\x1b[A"),
-          std::string("\x1b["), std::string("\x1b[12"), std::string("plain text")}) {
-        TermReplyParser p;
-        std::string rest;
-        for (char c : s) TermReplyFeed(&p, reinterpret_cast<const unsigned char*>(&c), 1, &rest);
-        TermReplyQuiet(&p, &rest);
-        EXPECT_EQ(rest, s);
-        EXPECT_FALSE(p.answers.done);
+// What is no reply is read as keys, also when cut short, one byte a read: no reply
+// recogniser takes it.
+TEST(TermQuery, OtherSequencesAreNoReplies) {
+    Keys text;
+    for (char c : std::string("plain text")) text.push_back(KeyWordOfChar(c));
+    const struct {
+        std::string bytes;
+        Keys keys;
+    } cases[] = {
+        {"\x1b[1;2R", {}},   // Shift-F3, also a cursor position report
+        {"\x1b[<0;10;5M", {kPress}},
+        {"\x1b[15~", {KEY_F5}},
+        {"\x1bOP", {KEY_F1}},
+        {"\x1bx", {}},
+        {"\x1b\x1b[A", {KEY_ESC, KEY_UP}},
+        {"\x1b[", {}},
+        {"\x1b[12", {}},
+        {"plain text", text},
+    };
+    for (const auto& c : cases) {
+        Input in;
+        for (char b : c.bytes) in.Feed(std::string(1, b));
+        in.Quiet();
+        EXPECT_EQ(in.got, c.keys) << testing::PrintToString(c.bytes);
+        EXPECT_TRUE(in.replies.empty()) << testing::PrintToString(c.bytes);
+        EXPECT_FALSE(in.answers().done);
     }
     // An application command cut off by quiet is dropped, and what follows is keys again.
     Input in;
@@ -179,7 +204,40 @@ TEST(TermQuery, OtherSequencesPassUnchanged) {
     in.Feed("z");
     in.Quiet();
     EXPECT_EQ(in.got, Keys{KeyWordOfChar('z')});
-    EXPECT_FALSE(in.replies.answers.kitty);
+    EXPECT_FALSE(in.answers().kitty);
+}
+
+// The terminal's name and version, and its sixel picture's limits: each reply whole or
+// one byte a read, between two keys, gives its answer and no key of its own.
+TEST(TermQuery, VersionAndGraphicsAttributes) {
+    const struct {
+        const char* what;
+        std::string reply;
+        TermReply kind;
+        std::string version;
+        int width, height, registers;
+    } cases[] = {
+        {"xterm's version", "\x1bP>|XTerm(379)\x1b\\", TR_VERSION, "XTerm(379)", 0, 0, 0},
+        {"foot's version", "\x1bP>|foot(1.13.1)\x1b\\", TR_VERSION, "foot(1.13.1)", 0, 0, 0},
+        {"the largest picture", "\x1b[?2;0;1000;1000S", TR_GRAPHICS_ATTRIBUTES, "", 1000, 1000,
+         0},
+        {"the colour registers", "\x1b[?1;0;1024S", TR_GRAPHICS_ATTRIBUTES, "", 0, 0, 1024},
+        {"a refusal", "\x1b[?2;3;0S", TR_GRAPHICS_ATTRIBUTES, "", 0, 0, 0},
+        {"another control string", "\x1bP1$r0m\x1b\\", TR_OTHER, "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (size_t chunk : {(size_t)100, (size_t)1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", reads of " << chunk);
+            Input in;
+            in.FeedInReads("a" + c.reply + "b", chunk);
+            EXPECT_EQ(in.got, (Keys{KeyWordOfChar('a'), KeyWordOfChar('b')}));
+            EXPECT_EQ(in.replies, std::vector<TermReply>{c.kind});
+            EXPECT_EQ(in.answers().version, c.version);
+            EXPECT_EQ(in.answers().graphicsWidth, c.width);
+            EXPECT_EQ(in.answers().graphicsHeight, c.height);
+            EXPECT_EQ(in.answers().colourRegisters, c.registers);
+        }
+    }
 }
 
 TEST(TermQuery, ModesAndWhereThePixelsAreRuledOut) {

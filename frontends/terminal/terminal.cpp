@@ -30,6 +30,7 @@
 #include "machine/screen.h"
 #include "machine/stop.h"
 #include "frontends/terminal/termkeys.h"
+#include "frontends/terminal/termreader.h"
 #include "frontends/terminal/termout.h"
 #include "frontends/terminal/view.h"
 
@@ -41,9 +42,6 @@ namespace {
 // answers the device attributes) costs the start this once. Answers that come later still
 // count: the view changes when they do.
 constexpr long long QueryDeadlineUs = 250000;
-// How long input must stay silent before a lone Esc counts as the Esc key. Terminals
-// write a sequence in one go, so this only has to outlast the gaps inside one write.
-constexpr long long QuietUs = 30000;
 
 bool IsOpen = false;
 bool ExitHooked = false;
@@ -61,7 +59,8 @@ TermSize Size;
 // The user's choice of view, and what the terminal said in the round of queries.
 TermGraphics Mode = TG_AUTO;
 bool PixelsRuledOut = false;    // inside tmux or screen, or on the Linux console
-TermReplyParser Replies;
+// The input: keys, mouse presses and the terminal's answers.
+TermReader Reader;
 bool RoundLate = false;         // the round ended on its deadline, not on the last answer
 // The terminal refused kitty's pictures: once, the edits (whole pictures follow); twice,
 // the whole pictures too, and the braille takes over.
@@ -71,10 +70,6 @@ unsigned long VersionShown = 0;
 bool NeedFull = true;
 // At most 50 frames a second; a key's frame goes out at once.
 FramePace Pace;
-
-TermKeyDecoder Decoder;
-long long LastInputUs = 0;
-std::string InputRest;   // input bytes that were no reply, for the key decoder
 
 // The LCD's cells go to the terminal directly, in one write a frame: ncurses' update of
 // each changed character cost more than the running watch that changed it. ncurses keeps
@@ -123,19 +118,17 @@ void MouseFollowView() {
     } else if (!pixels && PixelMouseAsked) {
         Out += "\x1b[?1016l";
         PixelMouseAsked = false;
-        Decoder.pixelMouse = -1;
+        Reader.answers.pixelMouse = -1;
     }
     WriteOut();
 }
 
-// A press the decoder took from the input, as a click on the LCD pixel it lies on.
-void PushMouse() {
-    TermMouse m;
-    if (!TermKeyTakeMouse(&Decoder, &m) || !View) return;
+// A press of the mouse, as a click on the LCD pixel it lies on.
+void PushPress(const TermToken& t) {
+    if (!View) return;
     int x, y;
-    const bool on = PixelMouseAsked && Decoder.pixelMouse == 1
-                        ? View->PixelToLcd(m.x - 1, m.y - 1, &x, &y)
-                        : View->CellToLcd(m.x - 1, m.y - 1, &x, &y);
+    const bool on = PixelMouseAsked && t.pixels ? View->PixelToLcd(t.x - 1, t.y - 1, &x, &y)
+                                                : View->CellToLcd(t.x - 1, t.y - 1, &x, &y);
     if (on) KeyPushClick(x, y);
 }
 
@@ -164,7 +157,7 @@ void OnCrash(int sig) {
 // half sent, then the terminal's modes. Set again whenever the view changes.
 void SetRestoreText() {
     std::string restore = MouseOff;
-    if (Replies.answers.sync) restore += SyncEnd;
+    if (Reader.answers.sync) restore += SyncEnd;
     if (View) View->End(restore);
     for (const char* cap : {"sgr0", "cnorm", "rmcup"}) AppendCap(restore, tigetstr(cap));
     RestoreLen = 0;
@@ -223,7 +216,7 @@ TermSize ReadSize() {
     size.rows = LINES;
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
-    if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, Replies.answers,
+    if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, Reader.answers,
                        &size.cellWidth, &size.cellHeight)) {
         size.pxWidth = size.cols * size.cellWidth;
         size.pxHeight = size.rows * size.cellHeight;
@@ -235,7 +228,7 @@ TermSize ReadSize() {
 // text; the text first when the user chose it.
 TermView* ChooseView(const TermSize& size) {
     TermView* pixels = nullptr;
-    switch (TermChoosePixels(Mode, Replies.answers, PixelsRuledOut)) {
+    switch (TermChoosePixels(Mode, Reader.answers, PixelsRuledOut)) {
     case TP_KITTY: pixels = KittyRefusals < 2 ? KittyView() : nullptr; break;
     case TP_SIXEL: pixels = SixelView(); break;
     case TP_NONE: break;
@@ -277,7 +270,7 @@ void DrawSizeMessage() {
 void DrawFrame() {
     bool synced = false;
     auto sync = [&synced] {
-        if (Replies.answers.sync && !synced) Out.insert(0, SyncBegin);
+        if (Reader.answers.sync && !synced) Out.insert(0, SyncBegin);
         synced = true;
     };
     if (NeedFull) {
@@ -302,7 +295,7 @@ void DrawFrame() {
             sync();
         }
     }
-    if (synced && Replies.answers.sync) Out += SyncEnd;
+    if (synced && Reader.answers.sync) Out += SyncEnd;
     WriteOut();
     VersionShown = ScreenVersion;
     NeedFull = false;
@@ -323,54 +316,37 @@ void Drain(int fd) {
     }
 }
 
-// Hands decoded keys on; Ctrl-C ends the program as F10 does. True when any came.
-bool PushKeys(const std::vector<unsigned short>& keys) {
-    for (unsigned short k : keys) {
-        if (k == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
-        else if (k == TERMKEY_MOUSE) PushMouse();
-        else KeyPush(k);
+// Hands the keys and presses on, in their order; Ctrl-C ends the program as F10 does.
+// Replies are in the reader's answers by now. True when a key or a press came.
+bool PushKeys(const std::vector<TermToken>& tokens) {
+    bool any = false;
+    for (const TermToken& t : tokens) {
+        if (t.kind == TT_KEY && t.key == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
+        else if (t.kind == TT_KEY) KeyPush(t.key);
+        else if (t.kind == TT_PRESS) PushPress(t);
+        else continue;
+        any = true;
     }
-    if (!keys.empty()) Pace.input = true;
-    return !keys.empty();
-}
-
-// Input goes through the reply parser first: what the terminal answers to the queries
-// (also late, after the round) is taken out, the rest is keys.
-void FeedInput(const unsigned char* bytes, size_t n, std::vector<unsigned short>* keys) {
-    LastInputUs = ClockElapsedUs();
-    InputRest.clear();
-    TermReplyFeed(&Replies, bytes, n, &InputRest);
-    TermKeyFeed(&Decoder, reinterpret_cast<const unsigned char*>(InputRest.data()),
-                InputRest.size(), keys);
-}
-
-void QuietInput(std::vector<unsigned short>* keys) {
-    InputRest.clear();
-    TermReplyQuiet(&Replies, &InputRest);
-    TermKeyFeed(&Decoder, reinterpret_cast<const unsigned char*>(InputRest.data()),
-                InputRest.size(), keys);
-    TermKeyQuiet(&Decoder, keys);
-}
-
-bool InputPending() {
-    return TermReplyPending(&Replies) || TermKeyPending(&Decoder);
+    if (any) Pace.input = true;
+    return any;
 }
 
 // Answers that came after the round, and a picture the terminal refused, change the view.
 void AfterReplies() {
     bool redraw = false;
-    if (RoundLate && Replies.answers.done) {
+    if (RoundLate && Reader.answers.done) {
         RoundLate = false;
         redraw = true;
     }
-    if (!Replies.imageError.empty()) {
+    TermAnswers& a = Reader.answers;
+    if (!a.imageError.empty()) {
         // Refusals of what the view sent before it changed its way are old news.
-        if (View == KittyView() && Replies.imageErrorId == KittyViewImageId()) {
+        if (View == KittyView() && a.imageErrorId == KittyViewImageId()) {
             if (++KittyRefusals == 1) KittyViewRefused();
             redraw = true;
         }
-        Replies.imageError.clear();
-        Replies.imageErrorId = 0;
+        a.imageError.clear();
+        a.imageErrorId = 0;
     }
     if (redraw) {
         NeedFull = true;
@@ -384,8 +360,8 @@ void QueryTerminal() {
     const char* q = TermQueryText();
     if (write(STDOUT_FILENO, q, std::strlen(q)) < 0) return;
     const long long deadline = ClockElapsedUs() + QueryDeadlineUs;
-    std::vector<unsigned short> keys;
-    while (!Replies.answers.done && StopRequest() == STOP_NONE) {
+    std::vector<TermToken> tokens;
+    while (!Reader.answers.done && StopRequest() == STOP_NONE) {
         const long long now = ClockElapsedUs();
         if (now >= deadline) break;
         const long long us = deadline - now;
@@ -400,11 +376,11 @@ void QueryTerminal() {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             break;
         }
-        keys.clear();
-        FeedInput(buf, (size_t)n, &keys);
-        PushKeys(keys);
+        tokens.clear();
+        TermRead(&Reader, buf, (size_t)n, ClockElapsedUs(), &tokens);
+        PushKeys(tokens);
     }
-    RoundLate = !Replies.answers.done;
+    RoundLate = !Reader.answers.done;
 }
 
 // Puts back the resize handler and closes its pipe.
@@ -490,8 +466,7 @@ struct TerminalFrontend : Frontend {
         leaveok(stdscr, TRUE);
         TermOutSetUp();
 
-        Decoder = TermKeyDecoder{};
-        Replies = TermReplyParser{};
+        Reader = TermReader{};
         RoundLate = false;
         KittyRefusals = 0;
         CatchCrashes();
@@ -523,14 +498,15 @@ struct TerminalFrontend : Frontend {
     void Wait(long long until_us) override {
         if (!IsOpen) return;
         until_us = FrameWaitEnd(Pace, ClockElapsedUs(), ClockTodUs(), until_us);
-        std::vector<unsigned short> keys;
+        std::vector<TermToken> tokens;
         for (;;) {
             if (StopRequest() != STOP_NONE) return;
             long long now = ClockElapsedUs();
-            if (InputPending() && now - LastInputUs >= QuietUs) {
-                keys.clear();
-                QuietInput(&keys);
-                if (PushKeys(keys)) return;
+            const long long due = TermReadDue(&Reader);
+            if (due >= 0 && now >= due) {
+                tokens.clear();
+                TermReadIdle(&Reader, now, &tokens);
+                if (PushKeys(tokens)) return;
             }
             // The caller's pass comes first: the Present after it shows what is pending,
             // and the pass's news with it.
@@ -539,7 +515,7 @@ struct TerminalFrontend : Frontend {
 
             long long wake = until_us;
             if (Pace.pending) wake = std::min(wake, NextSlotUs(now));
-            if (InputPending()) wake = std::min(wake, LastInputUs + QuietUs);
+            if (TermReadDue(&Reader) >= 0) wake = std::min(wake, TermReadDue(&Reader));
             long long us = std::max(0LL, wake - now);
             struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
@@ -565,10 +541,10 @@ struct TerminalFrontend : Frontend {
                     RequestStop(STOP_AS_F10);
                     return;
                 }
-                keys.clear();
-                FeedInput(buf, (size_t)n, &keys);
+                tokens.clear();
+                TermRead(&Reader, buf, (size_t)n, ClockElapsedUs(), &tokens);
                 AfterReplies();
-                if (PushKeys(keys)) return;
+                if (PushKeys(tokens)) return;
             }
         }
     }

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""What the terminal front end makes of its input: tikko --tty --record in a pseudo-terminal
+(bench/ptyterm.py), the keys and clicks it took read back from the record.
+
+- a dozen clicks in one read are a dozen clicks, in order with the keys around them.
+
+Usage: ttyinput.py TIKKO SOURCE_DIR
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
+from ptyterm import Session, tty_env  # noqa: E402
+
+TIKKO = os.path.abspath(sys.argv[1])
+F10 = b"\x1b[21~"
+FAILS = []
+
+
+def fail(what):
+    print("FAIL: " + what)
+    FAILS.append(what)
+
+
+def until(check, timeout_s=10):
+    """Waits for check() to be true; False when it was not within timeout_s."""
+    end = time.monotonic() + timeout_s
+    while time.monotonic() < end:
+        if check():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+class Run:
+    """One run in the directory `work`, with its record."""
+
+    def __init__(self, work, name, session=Session, terminal=None, rows=24, cols=80, **kw):
+        self.dir = os.path.join(work, name)
+        os.mkdir(self.dir)
+        self.record = os.path.join(self.dir, "rec.txt")
+        self.name = name
+        self.s = session([TIKKO, "--tty", "--record", self.record, "laps.dat"],
+                         tty_env(self.dir), rows, cols, cwd=self.dir, terminal=terminal, **kw)
+        if not self.s.wait_output():
+            fail("%s: no output at the start" % name)
+
+    def events(self):
+        """The record's keys and clicks, without the waits between them."""
+        try:
+            with open(self.record) as f:
+                return [line.strip() for line in f
+                        if line.startswith("key ") or line.startswith("click ")]
+        except OSError:
+            return []
+
+    def output(self):
+        return b"".join(b for _, b in list(self.s.chunks))
+
+    def laps(self):
+        try:
+            with open(os.path.join(self.dir, "laps.dat"), "rb") as f:
+                return f.read().count(b"\n")
+        except OSError:
+            return 0
+
+    def finish(self, keys=F10):
+        status = self.s.finish(keys)
+        if status != 0:
+            fail("%s: wait status %s after %r, not 0" % (self.name, status, keys))
+        return status
+
+
+def clicks(work):
+    """A key, a dozen clicks and a key in one read, on the LCD away from the key bar."""
+    r = Run(work, "clicks")
+    burst = b"a" + b"".join(b"\x1b[<0;%d;10M\x1b[<0;%d;10m" % (c, c) for c in range(21, 33))
+    r.s.send(burst + b"b")
+    if not until(lambda: len(r.events()) >= 14):
+        fail("clicks: only %d of 14 keys and clicks read" % len(r.events()))
+    r.finish()
+    # The text rendition at 80 x 24: a cell's middle pixel, the row under the top line
+    # left out.
+    want = ["key a"] + ["click %d 84" % ((c - 1) * 8 + 4) for c in range(21, 33)] + \
+        ["key b", "key F10"]
+    if r.events() != want:
+        fail("clicks: the record holds %s" % r.events())
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tikko_ttyinput_")
+    try:
+        clicks(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILS:
+        print("%d failed" % len(FAILS))
+        return 1
+    print("terminal input test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
