@@ -139,6 +139,119 @@ TEST(TermQuery, KeysAmongTheRepliesStillArrive) {
     }
 }
 
+// The reader as the front end runs it when the answers come slowly: the queries go out
+// at kT (the device attributes awaited), then one byte every `gap` microseconds, and
+// between the bytes the reader is asked at every moment it named.
+struct SlowInput : Input {
+    SlowInput() { TermReadAwait(&reader, TR_DEVICE_ATTRIBUTES, kT); }
+
+    void IdleUntil(long long t) {
+        for (long long due; (due = TermReadDue(&reader)) >= 0 && due <= t;) {
+            std::vector<TermToken> tokens;
+            TermReadIdle(&reader, due, &tokens);
+            Take(tokens);
+        }
+    }
+    void FeedSlowly(const std::string& bytes, long long gap) {
+        for (char b : bytes) {
+            now += gap;
+            IdleUntil(now);
+            Feed(std::string(1, b));
+        }
+    }
+};
+
+TEST(TermQuery, AnswersThatComeSlowlyAreNoKeys) {
+    for (const Terminal& t : kTerminals) {
+        for (long long gap : {40000LL, 200000LL, 900000LL}) {
+            SCOPED_TRACE(testing::Message() << t.name << ", a byte every " << gap << " us");
+            SlowInput in;
+            in.FeedSlowly(t.replies, gap);
+            in.IdleUntil(in.now + 60000000);
+            EXPECT_EQ(in.got, Keys()) << "a reply was taken for keys";
+            const TermAnswers& a = in.answers();
+            EXPECT_EQ(a.done, !t.replies.empty());
+            EXPECT_EQ(a.sync, t.sync);
+            EXPECT_EQ(TermChoosePixels(TG_AUTO, a, TermPixelsRuledOut(t.tmux, nullptr, t.term)),
+                      t.pixels);
+            int w = 0, h = 0;
+            EXPECT_EQ(TermCellPixels(80, 24, t.wsX, t.wsY, a, &w, &h), t.cellW > 0);
+        }
+    }
+}
+
+// Esc pressed alone is the Esc key, at once where no answer is awaited, and within the
+// limit where one is; what comes after a waiting Esc so late that it is no reply's
+// second byte shows the Esc was a key.
+TEST(TermQuery, EscAloneIsStillTheEscKey) {
+    const long long q = TermQuietUs, gap = TermGapUs;
+    const struct {
+        const char* what;
+        bool await;
+        std::string before;   // read at kT, before the Esc
+        long long escAt;      // after kT
+        std::string after;    // read this long after the Esc, if at all
+        long long afterAt;
+        long long keyAt;      // when the Esc is the Esc key, after the Esc
+    } cases[] = {
+        {"nothing awaited", false, "", 0, "", 0, q},
+        {"an answer awaited", true, "", 0, "", 0, gap},
+        {"awaited, then a key", true, "", 0, "x", 100000, 100000},
+        {"awaited, the answer came", true, "\x1b[?62;c", 10000, "", 0, q},
+        {"awaited too long", true, "", TermAwaitUs, "", 0, q},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        if (c.await) TermReadAwait(&in.reader, TR_DEVICE_ATTRIBUTES, kT);
+        in.Feed(c.before);
+        in.now = kT + c.escAt;
+        in.Feed("\x1b");
+        const long long esc = in.now;
+        if (!c.after.empty()) {
+            in.now = esc + c.afterAt;
+            in.Feed(c.after);
+        } else {
+            std::vector<TermToken> tokens;
+            TermReadIdle(&in.reader, esc + c.keyAt - 1, &tokens);
+            in.Take(tokens);
+            EXPECT_EQ(in.got, Keys()) << "too early";
+            EXPECT_EQ(TermReadDue(&in.reader), esc + c.keyAt);
+            tokens.clear();
+            TermReadIdle(&in.reader, esc + c.keyAt, &tokens);
+            in.Take(tokens);
+        }
+        const Keys want = c.after.empty() ? Keys{KEY_ESC} : Keys{KEY_ESC, KeyWordOfChar('x')};
+        EXPECT_EQ(in.got, want);
+    }
+}
+
+// What begins like a reply and never ends is dropped at the limits, no byte of it a key,
+// and the keys after it are read again.
+TEST(TermQuery, AReplyThatNeverEndsIsDropped) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"attributes cut off", "\x1b[?62;"},
+        {"a kitty answer cut off", "\x1b_Gi=31;O"},
+        {"a version cut off", "\x1bP>|XTerm("},
+        {"a string past the limit", "\x1b_G" + std::string(TermMaxSequenceBytes + 100, ' ')},
+        {"a report past the limit", "\x1b[?" + std::string(TermMaxSequenceBytes + 100, '1')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowInput in;
+        in.Feed(c.bytes);
+        EXPECT_EQ(in.got, Keys());
+        EXPECT_LE(TermReadDue(&in.reader), in.now + TermGapUs);
+        in.IdleUntil(in.now + TermGapUs);
+        EXPECT_FALSE(TermReadPending(&in.reader));
+        in.Feed(" ");
+        EXPECT_EQ(in.got, Keys{KEY_SPACE});
+    }
+}
+
 // Replies that come late, in the middle of the run, are swallowed too, and a refusal of
 // an image is kept for the kitty view.
 TEST(TermQuery, LateRepliesAreNoKeys) {

@@ -2,21 +2,25 @@
 """What the terminal front end makes of its input: tikko --tty --record in a pseudo-terminal
 (bench/ptyterm.py), the keys and clicks it took read back from the record.
 
+- answers to the queries that come one byte at a time, 40 ms apart, are no keys, and still
+  count (the kitty picture comes); Esc pressed alone is still the Esc key;
 - a dozen clicks in one read are a dozen clicks, in order with the keys around them.
 
 Usage: ttyinput.py TIKKO SOURCE_DIR
 """
 import os
+import queue
 import shutil
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
-from ptyterm import Session, tty_env  # noqa: E402
+from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
-F10 = b"\x1b[21~"
+F7, F10, ESC = b"\x1b[18~", b"\x1b[21~", b"\x1b"
 FAILS = []
 
 
@@ -33,6 +37,34 @@ def until(check, timeout_s=10):
             return True
         time.sleep(0.02)
     return False
+
+
+class SlowSession(Session):
+    """The far end answers as the fake terminal does, but one byte every `gap_s`, in the
+    order of the queries, as over a congested link."""
+
+    def __init__(self, *args, gap_s, **kw):
+        self.gap_s = gap_s
+        self.outbox = queue.Queue()
+        self.answers_done = threading.Event()
+        threading.Thread(target=self._trickle, daemon=True).start()
+        Session.__init__(self, *args, **kw)
+
+    def _answer(self, answer):
+        self.outbox.put(answer)
+
+    def _trickle(self):
+        while True:
+            answer = self.outbox.get()
+            for k in range(len(answer)):
+                time.sleep(self.gap_s)
+                try:
+                    os.write(self.master, answer[k:k + 1])
+                except OSError:
+                    return
+            self.terminal.answered.append(time.monotonic_ns())
+            if self.outbox.empty():
+                self.answers_done.set()
 
 
 class Run:
@@ -74,6 +106,27 @@ class Run:
         return status
 
 
+def slow_answers(work):
+    """The kitty terminal's answers, one byte every 40 ms."""
+    r = Run(work, "slow", session=SlowSession, terminal=FakeTerminal("kitty"), gap_s=0.04)
+    if not r.s.answers_done.wait(20):
+        fail("slow answers: the fake terminal did not finish answering")
+    if not until(lambda: b"\x1b_Ga=T" in r.output()):
+        fail("slow answers: no kitty picture after the answers came")
+    if r.events():
+        fail("slow answers: taken for keys: %s" % ", ".join(r.events()[:12]))
+    # Esc alone still acts: it closes the history window.
+    r.s.send(F7)
+    if not until(lambda: r.events() == ["key F7"]):
+        fail("slow answers: F7 not read (%s)" % r.events())
+    r.s.send(ESC)
+    if not until(lambda: r.events() == ["key F7", "key Esc"]):
+        fail("slow answers: Esc alone not read as Esc (%s)" % r.events())
+    r.finish()
+    if r.events() != ["key F7", "key Esc", "key F10"]:
+        fail("slow answers: the record holds %s" % r.events())
+
+
 def clicks(work):
     """A key, a dozen clicks and a key in one read, on the LCD away from the key bar."""
     r = Run(work, "clicks")
@@ -93,6 +146,7 @@ def clicks(work):
 def main():
     work = tempfile.mkdtemp(prefix="tikko_ttyinput_")
     try:
+        slow_answers(work)
         clicks(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

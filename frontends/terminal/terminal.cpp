@@ -115,6 +115,7 @@ void MouseFollowView() {
     if (pixels && !PixelMouseAsked) {
         Out += PixelMouseOn;
         PixelMouseAsked = true;
+        TermReadAwait(&Reader, TR_PIXEL_MOUSE, ClockElapsedUs());
     } else if (!pixels && PixelMouseAsked) {
         Out += "\x1b[?1016l";
         PixelMouseAsked = false;
@@ -359,6 +360,8 @@ void AfterReplies() {
 void QueryTerminal() {
     const char* q = TermQueryText();
     if (write(STDOUT_FILENO, q, std::strlen(q)) < 0) return;
+    // The answers may come slowly, byte by byte: the reader waits for each whole.
+    TermReadAwait(&Reader, TR_DEVICE_ATTRIBUTES, ClockElapsedUs());
     const long long deadline = ClockElapsedUs() + QueryDeadlineUs;
     std::vector<TermToken> tokens;
     while (!Reader.answers.done && StopRequest() == STOP_NONE) {

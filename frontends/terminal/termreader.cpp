@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F, X10, DCS_HEAD, STRING, STRING_ESC };
+enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F, X10, DCS_HEAD, STRING, STRING_ESC, DISCARD };
 
 // Intermediate bytes of a key or a reply: one or two; more are no sequence we read.
 constexpr size_t MaxInter = 8;
@@ -33,6 +33,13 @@ void Press(std::vector<TermToken>* out, long button, long x, long y, bool pixels
     out->push_back(t);
 }
 
+// An Esc: a new sequence, which may be a reply if one is awaited now.
+void Escape(TermReader* r) {
+    r->state = ESCAPE;
+    r->seqBytes = 1;
+    r->seqAwaited = TermReadAwaiting(r, r->lastUs);
+}
+
 void Begin(TermReader* r, int state, TermSeqKind kind) {
     r->state = state;
     r->seq = TermSeq{};
@@ -43,8 +50,7 @@ void Ground(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     const bool cr = r->afterCR;
     r->afterCR = false;
     if (b == 0x1B) {
-        r->state = ESCAPE;
-        r->seqBytes = 1;
+        Escape(r);
     } else if (b == '\n') {
         if (!cr) Key(out, KEY_ENTER);
     } else {
@@ -89,9 +95,11 @@ void String(TermReader* r, std::vector<TermToken>* out) {
 
 void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     TermSeq& s = r->seq;
+    if (r->state == DISCARD) return;
     if (r->state != GROUND && ++r->seqBytes > TermMaxSequenceBytes) {
-        // Longer than any sequence of a terminal: dropped, and what follows read afresh.
-        r->state = GROUND;
+        // Longer than any sequence of a terminal: dropped, and the rest of it with it,
+        // up to the next pause in the input.
+        r->state = DISCARD;
         return;
     }
     switch (r->state) {
@@ -111,7 +119,7 @@ void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
             Begin(r, DCS_HEAD, TS_DCS);
         } else if (b == 0x1B) {
             Key(out, KEY_ESC);   // Esc pressed twice; the second may start a sequence
-            r->seqBytes = 1;
+            Escape(r);
         } else if (b < 0x20) {
             Key(out, KEY_ESC);
             r->state = GROUND;
@@ -204,12 +212,28 @@ void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
             String(r, out);
         } else {
             // Cut off by a new sequence: what came so far was no reply.
-            r->state = ESCAPE;
-            r->seqBytes = 1;
+            Escape(r);
             Byte(r, b, out);
         }
         break;
     }
+}
+
+// Whether the sequence read so far waits for its end past the quiet time: it could
+// still become a reply, and a reply was awaited when it began, or it is a string (never
+// a key).
+bool Held(const TermReader* r) {
+    switch (r->state) {
+    case CSI: case DCS_HEAD: case STRING: case STRING_ESC: break;
+    default: return false;
+    }
+    const bool string = r->seq.kind != TS_CSI;
+    return (r->seqAwaited || string) && TermCouldBeReply(r->seq);
+}
+
+// The bytes that can follow the Esc of a reply.
+bool ReplyIntroducer(unsigned char b) {
+    return b == '[' || b == '_' || b == 'P' || b == ']';
 }
 
 }  // namespace
@@ -218,8 +242,17 @@ void TermRead(TermReader* r, const unsigned char* bytes, size_t n, long long now
               std::vector<TermToken>* out) {
     if (n == 0) return;
     TermReadIdle(r, nowUs, out);
+    if (r->state == ESCAPE && nowUs - r->lastUs >= TermQuietUs && !ReplyIntroducer(bytes[0])) {
+        // The Esc waited for a reply, and what came after it so late is none: it was the
+        // Esc key.
+        Key(out, KEY_ESC);
+        r->state = GROUND;
+    }
     r->lastUs = nowUs;
     for (size_t i = 0; i < n; i++) Byte(r, bytes[i], out);
+    // Answers still coming are still awaited, however slowly they come.
+    if (r->awaited && r->seqAwaited && Held(r) && r->awaitUntil < nowUs + TermAwaitUs)
+        r->awaitUntil = nowUs + TermAwaitUs;
 }
 
 void TermReadIdle(TermReader* r, long long nowUs, std::vector<TermToken>* out) {
@@ -232,7 +265,8 @@ void TermReadIdle(TermReader* r, long long nowUs, std::vector<TermToken>* out) {
 
 long long TermReadDue(const TermReader* r) {
     if (r->state == GROUND) return -1;
-    return r->lastUs + TermQuietUs;
+    if (r->state == ESCAPE) return r->lastUs + (r->seqAwaited ? TermGapUs : TermQuietUs);
+    return r->lastUs + (Held(r) ? TermGapUs : TermQuietUs);
 }
 
 bool TermReadPending(const TermReader* r) {
