@@ -205,7 +205,7 @@ TEST(TermKeys, UnknownSequencesIgnoredWithoutEatingTheNextKey) {
         "\x1b[Z",        // Shift-Tab
         "\x1b[I",        // focus in
         "\x1b[?1;2c",    // a device attribute report
-        "\x1b[200~",     // bracketed paste start
+        "\x1b[201~",     // the end of a paste that never began
         "\x1b[13^",      // rxvt Ctrl-F3
         "\x1b[13$",      // rxvt Shift-F3
         "\x1b[[Z",
@@ -222,6 +222,68 @@ TEST(TermKeys, UnknownSequencesIgnoredWithoutEatingTheNextKey) {
         EXPECT_EQ(Decode(u + "\x1bOR"), Keys{KEY_F3});
         EXPECT_TRUE(Decode(u).empty());
     }
+}
+
+// A paste (bracketed paste) is one token, and no byte of it a key: not its spaces, its
+// line ends, its Esc or its function key sequences, wherever it is cut into reads.
+TEST(TermKeys, APasteIsNoKeys) {
+    const std::string start = "\x1b[200~", end = "\x1b[201~";
+    const struct {
+        const char* what;
+        std::string pasted;
+    } cases[] = {
+        {"words and line ends", "hello world\r\n S s\tx\r"},
+        {"sequences", "\x1b[21~\x1bOR\x1b[<0;5;5M\x1b[?62;c\x1b"},
+        {"a part of the end mark", "\x1b[20\x1b[201\x1b\x1b[2~"},
+        {"longer than any sequence", std::string(3 * TermMaxSequenceBytes, ' ')},
+        {"nothing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = "a" + start + c.pasted + end + "b";
+        for (size_t cut = 0; cut <= bytes.size(); cut += bytes.size() > 100 ? 997 : 1) {
+            Read d;
+            std::vector<TermToken> tokens;
+            for (const std::string& part : {bytes.substr(0, cut), bytes.substr(cut)})
+                TermRead(&d.r, reinterpret_cast<const unsigned char*>(part.data()),
+                         part.size(), kT, &tokens);
+            d.Take(tokens);
+            EXPECT_EQ(d.keys, (Keys{0x1E61, 0x3062})) << "cut at " << cut;
+            size_t pastes = 0;
+            for (const TermToken& t : tokens) {
+                if (t.kind != TT_PASTE) continue;
+                pastes++;
+                EXPECT_EQ(t.size, c.pasted.size());
+            }
+            EXPECT_EQ(pastes, 1u);
+            EXPECT_FALSE(TermReadPending(&d.r));
+        }
+    }
+}
+
+// A paste whose end never comes ends when no byte of it came for the limit; one that
+// comes slowly is still one paste.
+TEST(TermKeys, APasteEndsWithItsEndOrAPause) {
+    Read d;
+    d.Feed("\x1b[200~one two");
+    EXPECT_EQ(TermReadDue(&d.r), kT + TermGapUs);
+    EXPECT_TRUE(d.Quiet(kT + TermGapUs - 1).empty());
+    EXPECT_TRUE(d.Quiet(kT + TermGapUs).empty());
+    EXPECT_FALSE(TermReadPending(&d.r));
+    EXPECT_EQ(d.Feed(" ", kT + TermGapUs), Keys{KEY_SPACE});
+
+    // The marks come whole, as a terminal writes them; the text between half a second
+    // a byte.
+    Read slow;
+    long long t = kT;
+    for (const std::string& part : {std::string("\x1b[200~"), std::string("a"),
+                                    std::string(" "), std::string("\r"),
+                                    std::string("\x1b[201~"), std::string(" ")}) {
+        slow.Quiet(t);
+        slow.Feed(part, t);
+        t += TermGapUs / 2;
+    }
+    EXPECT_EQ(slow.keys, Keys{KEY_SPACE});
 }
 
 TEST(TermKeys, SequenceBrokenByAControlByteKeepsThatByte) {

@@ -4,6 +4,8 @@
 
 - answers to the queries that come one byte at a time, 40 ms apart, are no keys, and still
   count (the kitty picture comes); Esc pressed alone is still the Esc key;
+- a paste (bracketed paste, which the program turns on) is no keys, whole or cut into
+  reads; the mode goes off on the way out, F10 and a crash alike;
 - a dozen clicks in one read are a dozen clicks, in order with the keys around them.
 
 Usage: ttyinput.py TIKKO SOURCE_DIR
@@ -11,6 +13,7 @@ Usage: ttyinput.py TIKKO SOURCE_DIR
 import os
 import queue
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -20,7 +23,8 @@ sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
 from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
-F7, F10, ESC = b"\x1b[18~", b"\x1b[21~", b"\x1b"
+F7, F10, ENTER, ESC = b"\x1b[18~", b"\x1b[21~", b"\r", b"\x1b"
+PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
 FAILS = []
 
 
@@ -127,6 +131,43 @@ def slow_answers(work):
         fail("slow answers: the record holds %s" % r.events())
 
 
+def pastes(work):
+    """A paste while the watch runs: whole in one read, and cut into three."""
+    r = Run(work, "paste")
+    if PASTE_ON not in r.output():
+        fail("paste: bracketed paste was not turned on")
+    r.s.send(ENTER)
+    if not until(lambda: r.events() == ["key Enter"]):
+        fail("paste: Enter not read (%s)" % r.events())
+    r.s.send(b"\x1b[200~hello world\r\n S\x1b[21~\x1b[201~")
+    for part in (b"\x1b[200~ one two", b"\r\nthree\x1b", b"[201~"):
+        r.s.send(part)
+        time.sleep(0.1)
+    # A key after the pastes still acts, and shows that they were read before it.
+    r.s.send(b"S")
+    if not until(lambda: len(r.events()) >= 2):
+        fail("paste: the key after the pastes not read")
+    r.finish()
+    if r.events() != ["key Enter", "key S", "key F10"]:
+        fail("paste: the record holds %s, not Enter, S, F10" % r.events())
+    # Started, one last split at F10: one lap, none from the pasted spaces and Enters.
+    if r.laps() != 1:
+        fail("paste: %d laps in the lap file, not 1" % r.laps())
+    out = r.output()
+    if out.rfind(PASTE_OFF) < out.rfind(PASTE_ON):
+        fail("paste: bracketed paste still on after F10")
+
+    # A crash puts the terminal back with the mode off too.
+    c = Run(work, "crash")
+    before = len(c.output())
+    os.kill(c.s.pid, signal.SIGSEGV)
+    if not until(lambda: not c.s.alive()):
+        fail("paste: SIGSEGV did not end the program")
+    c.s.finish()
+    if PASTE_OFF not in c.output()[before:]:
+        fail("paste: bracketed paste still on after a crash")
+
+
 def clicks(work):
     """A key, a dozen clicks and a key in one read, on the LCD away from the key bar."""
     r = Run(work, "clicks")
@@ -147,6 +188,7 @@ def main():
     work = tempfile.mkdtemp(prefix="tikko_ttyinput_")
     try:
         slow_answers(work)
+        pastes(work)
         clicks(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

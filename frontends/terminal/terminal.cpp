@@ -87,11 +87,12 @@ void WriteOut() {
     Out.clear();
 }
 
-// The mouse: presses and releases reported in the SGR encoding (in cells, or in pixels
-// where a view draws pixels and the terminal says it can); no motion, so that the terminal
-// keeps Shift with the mouse for its own selection. Off again on every way out.
-constexpr const char MouseOn[] = "\x1b[?1000h\x1b[?1006h";
-constexpr const char MouseOff[] = "\x1b[?1016l\x1b[?1006l\x1b[?1000l";
+// The modes of the input: the mouse, presses and releases reported in the SGR encoding (in
+// cells, or in pixels where a view draws pixels and the terminal says it can), no motion,
+// so that the terminal keeps Shift with the mouse for its own selection; and bracketed
+// paste, so that a paste is told from keys. Off again on every way out.
+constexpr const char MouseOn[] = "\x1b[?1000h\x1b[?1006h\x1b[?2004h";
+constexpr const char MouseOff[] = "\x1b[?2004l\x1b[?1016l\x1b[?1006l\x1b[?1000l";
 constexpr const char PixelMouseOn[] = "\x1b[?1016h\x1b[?1016$p";   // with the query
 bool PixelMouseAsked = false;
 

@@ -6,7 +6,11 @@
 
 namespace {
 
-enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F, X10, DCS_HEAD, STRING, STRING_ESC, DISCARD };
+enum { GROUND, ESCAPE, CSI, SS3, CONSOLE_F, X10, DCS_HEAD, STRING, STRING_ESC, DISCARD, PASTE };
+
+// Bracketed paste: the terminal puts the pasted text between these.
+constexpr char PasteEnd[] = "\x1b[201~";
+constexpr int PasteEndLen = sizeof PasteEnd - 1;
 
 // Intermediate bytes of a key or a reply: one or two; more are no sequence we read.
 constexpr size_t MaxInter = 8;
@@ -84,6 +88,12 @@ void Csi(TermReader* r, std::vector<TermToken>* out) {
         Reply(r, rec, out);
         return;
     }
+    if (!s.garbled && s.final == '~' && s.params == "200" && s.inter.empty()) {
+        r->state = PASTE;
+        r->pasted = 0;
+        r->pasteEndAt = 0;
+        return;
+    }
     if (!s.garbled) Key(out, TermCsiKey(s.params, s.inter, s.final));
 }
 
@@ -93,9 +103,32 @@ void String(TermReader* r, std::vector<TermToken>* out) {
     if (const TermRecogniser* rec = TermRecogniseReply(r->seq, &r->answers)) Reply(r, rec, out);
 }
 
+void EndPaste(TermReader* r, std::vector<TermToken>* out) {
+    TermToken t;
+    t.kind = TT_PASTE;
+    t.size = r->pasted;
+    out->push_back(t);
+    r->state = GROUND;
+}
+
+// A byte of a paste: none is a key, whatever it is, until the end mark.
+void Pasted(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+    if (b == (unsigned char)PasteEnd[r->pasteEndAt]) {
+        if (++r->pasteEndAt == PasteEndLen) EndPaste(r, out);
+        return;
+    }
+    r->pasted += r->pasteEndAt + 1;
+    r->pasteEndAt = b == 0x1B ? 1 : 0;
+    if (b == 0x1B) r->pasted--;
+}
+
 void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     TermSeq& s = r->seq;
     if (r->state == DISCARD) return;
+    if (r->state == PASTE) {
+        Pasted(r, b, out);
+        return;
+    }
     if (r->state != GROUND && ++r->seqBytes > TermMaxSequenceBytes) {
         // Longer than any sequence of a terminal: dropped, and the rest of it with it,
         // up to the next pause in the input.
@@ -260,12 +293,18 @@ void TermReadIdle(TermReader* r, long long nowUs, std::vector<TermToken>* out) {
     const long long due = TermReadDue(r);
     if (due < 0 || nowUs < due) return;
     if (r->state == ESCAPE) Key(out, KEY_ESC);
+    if (r->state == PASTE) {
+        // Its end mark never came: what was pasted is all there is.
+        r->pasted += r->pasteEndAt;
+        EndPaste(r, out);
+    }
     r->state = GROUND;
 }
 
 long long TermReadDue(const TermReader* r) {
     if (r->state == GROUND) return -1;
     if (r->state == ESCAPE) return r->lastUs + (r->seqAwaited ? TermGapUs : TermQuietUs);
+    if (r->state == PASTE) return r->lastUs + TermGapUs;
     return r->lastUs + (Held(r) ? TermGapUs : TermQuietUs);
 }
 
