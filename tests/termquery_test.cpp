@@ -337,12 +337,25 @@ TEST(TermQuery, VersionAndGraphicsAttributes) {
         {"the colour registers", "\x1b[?1;0;1024S", TR_GRAPHICS_ATTRIBUTES, "", 0, 0, 1024},
         {"a refusal", "\x1b[?2;3;0S", TR_GRAPHICS_ATTRIBUTES, "", 0, 0, 0},
         {"another control string", "\x1bP1$r0m\x1b\\", TR_OTHER, "", 0, 0, 0},
+        {"a colour", "\x1b]11;rgb:ffff/ffff/dddd\x1b\\", TR_OTHER, "", 0, 0, 0},
     };
     for (const auto& c : cases) {
-        for (size_t chunk : {(size_t)100, (size_t)1}) {
+        // Reads of 100 bytes, of 1, and of 1 every 40 ms with the answers awaited.
+        for (size_t chunk : {(size_t)100, (size_t)1, (size_t)0}) {
             SCOPED_TRACE(testing::Message() << c.what << ", reads of " << chunk);
-            Input in;
-            in.FeedInReads("a" + c.reply + "b", chunk);
+            SlowInput slow;
+            Input plain;
+            Input& in = chunk ? plain : slow;
+            in.Feed("a");
+            if (chunk) {
+                in.FeedInReads(c.reply + "b", chunk);
+            } else {
+                slow.FeedSlowly(c.reply, 40000);
+                slow.now += 40000;
+                slow.IdleUntil(slow.now);
+                slow.Feed("b");
+                slow.Quiet();
+            }
             EXPECT_EQ(in.got, (Keys{KeyWordOfChar('a'), KeyWordOfChar('b')}));
             EXPECT_EQ(in.replies, std::vector<TermReply>{c.kind});
             EXPECT_EQ(in.answers().version, c.version);

@@ -165,10 +165,16 @@ TermMatch OtherPrivate(const TermSeq& s, TermAnswers*) {
 }
 
 // Any other string (operating system commands, device control strings, ...): no key is
-// one. Not waited for, unless a recogniser above knows it.
+// one. Waited for when it begins as the terminals' reports do, with a number (a control
+// string's settings or capabilities, a colour); an application command only where the
+// kitty recogniser knows it.
 TermMatch OtherString(const TermSeq& s, TermAnswers*) {
     if (s.kind == TS_CSI || s.kind == TS_SS3) return TM_NOT_MINE;
-    return s.complete ? TM_COMPLETE : TM_NOT_MINE;
+    if (s.complete) return TM_COMPLETE;
+    auto number = [](const std::string& t) { return t.empty() || (t[0] >= '0' && t[0] <= '9'); };
+    if (s.kind == TS_DCS && number(s.params)) return TM_PARTIAL;
+    if (s.kind == TS_OSC && number(s.body)) return TM_PARTIAL;
+    return TM_NOT_MINE;
 }
 
 }  // namespace
