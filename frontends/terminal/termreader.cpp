@@ -1,5 +1,7 @@
 #include "frontends/terminal/termreader.h"
 
+#include <algorithm>
+
 #include "frontends/terminal/termkeys.h"
 #include "frontends/terminal/termparams.h"
 #include "machine/keynames.h"
@@ -314,7 +316,7 @@ bool TermReadPending(const TermReader* r) {
 
 void TermReadAwait(TermReader* r, unsigned replies, long long nowUs) {
     r->awaited |= replies;
-    r->awaitUntil = nowUs + TermAwaitUs;
+    r->awaitUntil = std::max(r->awaitUntil, nowUs + TermAwaitUs);
 }
 
 bool TermReadAwaiting(const TermReader* r, long long nowUs) {

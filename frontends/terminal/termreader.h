@@ -11,8 +11,9 @@
 //   for its end however slowly its bytes come, and so does a lone Esc, since it may be a
 //   reply's first byte; a string sequence that begins like a reply (kitty's answers to
 //   pictures) waits so at any time;
-// - what waits so is dropped, never read as keys, when no byte of it came for GapUs or
-//   when it grows past MaxSequenceBytes; a lone Esc is then the Esc key;
+// - what waits so is dropped, never read as keys, when no byte of it came for GapUs; a
+//   lone Esc is then the Esc key. Any sequence that grows past MaxSequenceBytes is
+//   dropped, and the rest of it up to the next pause of QuietUs in the input with it;
 // - a paste (bracketed paste, mode 2004) is taken whole and handed on as one token: no
 //   byte of it is a key. It ends with its end mark, or when no byte came for GapUs.
 #pragma once
@@ -40,8 +41,8 @@ struct TermToken {
 constexpr long long TermQuietUs = 30000;
 constexpr long long TermGapUs = 1000000;
 constexpr size_t TermMaxSequenceBytes = 4096;
-// How long answers are awaited after the query, and after each reply that came: long
-// enough for a remote terminal's round trip.
+// How long answers are awaited after the query, and after each reply or byte of one that
+// came: long enough for a remote terminal's round trip.
 constexpr long long TermAwaitUs = 5000000;
 
 struct TermReader {
