@@ -69,8 +69,7 @@ private:
     void SetRestoreText();
     bool PushKeys(const std::vector<TermToken>& tokens);
     void AfterReplies();
-    // The start of the next frame slot, on the clock of ClockElapsedUs.
-    static long long NextSlotUs(long long now) { return now + FrameUsToNextSlot(ClockTodUs()); }
+    bool ReadInput(std::vector<TermToken>* tokens);
 
     // The user's choice of view.
     const TermGraphics mode_;
@@ -313,7 +312,7 @@ void TerminalFrontend::Wait(long long until_us) {
     std::vector<TermToken> tokens;
     for (;;) {
         if (StopRequest() != STOP_NONE) return;
-        long long now = ClockElapsedUs();
+        const long long now = ClockElapsedUs();
         const long long due = TermReadDue(&reader_);
         if (due >= 0 && now >= due) {
             tokens.clear();
@@ -326,9 +325,9 @@ void TerminalFrontend::Wait(long long until_us) {
         if (FrameDue(pace_, ClockTodUs())) DrawFrame();
 
         long long wake = until_us;
-        if (pace_.pending) wake = std::min(wake, NextSlotUs(now));
+        if (pace_.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (TermReadDue(&reader_) >= 0) wake = std::min(wake, TermReadDue(&reader_));
-        long long us = std::max(0LL, wake - now);
+        const long long us = std::max(0LL, wake - now);
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
         struct pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
@@ -344,21 +343,25 @@ void TerminalFrontend::Wait(long long until_us) {
             Resize();
         }
         if (fds[2].revents & POLLIN) return;   // a signal: the main loop sees the request
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            unsigned char buf[256];
-            ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) {
-                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-                // The terminal went away: end as a hang-up would.
-                RequestStop(STOP_AS_F10);
-                return;
-            }
-            tokens.clear();
-            TermRead(&reader_, buf, (size_t)n, ClockElapsedUs(), &tokens);
-            AfterReplies();
-            if (PushKeys(tokens)) return;
-        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && ReadInput(&tokens)) return;
     }
+}
+
+// What came on standard input. True when the wait is over: a key or a press came, or the
+// terminal went away.
+bool TerminalFrontend::ReadInput(std::vector<TermToken>* tokens) {
+    unsigned char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+        // The terminal went away: end as a hang-up would.
+        RequestStop(STOP_AS_F10);
+        return true;
+    }
+    tokens->clear();
+    TermRead(&reader_, buf, (size_t)n, ClockElapsedUs(), tokens);
+    AfterReplies();
+    return PushKeys(*tokens);
 }
 
 void TerminalFrontend::Sound(unsigned) {

@@ -124,8 +124,122 @@ void Pasted(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     if (b == 0x1B) r->pasted--;
 }
 
-void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out);
+
+// The byte after an Esc: which sequence it begins, or a key.
+void AfterEscape(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+    if (b == '[') {
+        Begin(r, CSI, TS_CSI);
+    } else if (b == 'O') {
+        Begin(r, SS3, TS_SS3);
+    } else if (b == '_') {
+        Begin(r, STRING, TS_APC);
+    } else if (b == ']') {
+        Begin(r, STRING, TS_OSC);
+    } else if (b == 'P') {
+        Begin(r, DCS_HEAD, TS_DCS);
+    } else if (b == 0x1B) {
+        Key(out, KEY_ESC);   // Esc pressed twice; the second may start a sequence
+        Escape(r);
+    } else if (b < 0x20) {
+        Key(out, KEY_ESC);
+        r->state = GROUND;
+        Ground(r, b, out);
+    } else {
+        // Alt with a character: not a key of the palmtop's tables.
+        r->state = GROUND;
+    }
+}
+
+// A parameter or intermediate byte of a CSI or DCS sequence; parameters after the
+// intermediates are no sequence we read.
+void Parameter(TermSeq* s, unsigned char b) {
+    if (b >= 0x30 && b <= 0x3F) {
+        if (s->params.size() < TermSeq::MaxParams && s->inter.empty()) s->params += (char)b;
+        else s->garbled = true;
+    } else if (s->inter.size() < MaxInter) {
+        s->inter += (char)b;
+    } else {
+        s->garbled = true;
+    }
+}
+
+void CsiByte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     TermSeq& s = r->seq;
+    const bool bare = s.params.empty() && s.inter.empty();
+    if (b >= 0x30 && b <= 0x3F) {
+        Parameter(&s, b);
+    } else if (b == '[' && bare) {
+        r->state = CONSOLE_F;
+    } else if (b == 'M' && bare) {
+        r->state = X10;
+        r->x10len = 0;
+    } else if (b >= 0x40 && b <= 0x7E) {
+        s.final = b;
+        s.complete = true;
+        r->state = GROUND;
+        Csi(r, out);
+    } else if (b == '$' && (s.params.empty() || s.params[0] != '?')) {
+        // rxvt ends Shift-modified keys with '$'.
+        r->state = GROUND;
+    } else if (b >= 0x20 && b <= 0x2F) {
+        Parameter(&s, b);
+    } else {
+        // Not part of any sequence: the sequence is dropped, the byte stands alone.
+        r->state = GROUND;
+        Ground(r, b, out);
+    }
+}
+
+void Ss3Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+    TermSeq& s = r->seq;
+    if (b >= 0x30 && b <= 0x3F) {
+        Parameter(&s, b);
+    } else if (b >= 0x40 && b <= 0x7E) {
+        r->state = GROUND;
+        if (!s.garbled) Key(out, TermSs3Key(s.params, b));
+    } else {
+        r->state = GROUND;
+        Ground(r, b, out);
+    }
+}
+
+void DcsHeadByte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+    if (b >= 0x20 && b <= 0x3F) {
+        Parameter(&r->seq, b);
+    } else if (b >= 0x40 && b <= 0x7E) {
+        r->seq.final = b;
+        r->state = STRING;
+    } else {
+        r->state = GROUND;
+        Ground(r, b, out);
+    }
+}
+
+// A byte of a string's text, which ends with ST (Esc \), an operating system command's
+// also with BEL.
+void StringByte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
+    TermSeq& s = r->seq;
+    if (r->state == STRING_ESC) {
+        if (b == '\\') {
+            String(r, out);
+        } else {
+            // Cut off by a new sequence: what came so far was no reply.
+            Escape(r);
+            Byte(r, b, out);
+        }
+    } else if (b == 0x1B) {
+        r->state = STRING_ESC;
+    } else if (b == 0x07 && s.kind == TS_OSC) {
+        String(r, out);
+    } else if (s.body.size() < TermSeq::MaxBody) {
+        s.body += (char)b;
+    } else {
+        s.garbled = true;
+    }
+}
+
+void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
     if (r->state == DISCARD) return;
     if (r->state == PASTE) {
         Pasted(r, b, out);
@@ -138,70 +252,10 @@ void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
         return;
     }
     switch (r->state) {
-    case GROUND:
-        Ground(r, b, out);
-        break;
-    case ESCAPE:
-        if (b == '[') {
-            Begin(r, CSI, TS_CSI);
-        } else if (b == 'O') {
-            Begin(r, SS3, TS_SS3);
-        } else if (b == '_') {
-            Begin(r, STRING, TS_APC);
-        } else if (b == ']') {
-            Begin(r, STRING, TS_OSC);
-        } else if (b == 'P') {
-            Begin(r, DCS_HEAD, TS_DCS);
-        } else if (b == 0x1B) {
-            Key(out, KEY_ESC);   // Esc pressed twice; the second may start a sequence
-            Escape(r);
-        } else if (b < 0x20) {
-            Key(out, KEY_ESC);
-            r->state = GROUND;
-            Ground(r, b, out);
-        } else {
-            // Alt with a character: not a key of the palmtop's tables.
-            r->state = GROUND;
-        }
-        break;
-    case CSI:
-        if (b >= 0x30 && b <= 0x3F) {
-            if (s.params.size() < TermSeq::MaxParams && s.inter.empty()) s.params += (char)b;
-            else s.garbled = true;
-        } else if (b == '[' && s.params.empty() && s.inter.empty()) {
-            r->state = CONSOLE_F;
-        } else if (b == 'M' && s.params.empty() && s.inter.empty()) {
-            r->state = X10;
-            r->x10len = 0;
-        } else if (b >= 0x40 && b <= 0x7E) {
-            s.final = b;
-            s.complete = true;
-            r->state = GROUND;
-            Csi(r, out);
-        } else if (b == '$' && (s.params.empty() || s.params[0] != '?')) {
-            // rxvt ends Shift-modified keys with '$'.
-            r->state = GROUND;
-        } else if (b >= 0x20 && b <= 0x2F) {
-            if (s.inter.size() < MaxInter) s.inter += (char)b;
-            else s.garbled = true;
-        } else {
-            // Not part of any sequence: the sequence is dropped, the byte stands alone.
-            r->state = GROUND;
-            Ground(r, b, out);
-        }
-        break;
-    case SS3:
-        if (b >= 0x30 && b <= 0x3F) {
-            if (s.params.size() < TermSeq::MaxParams) s.params += (char)b;
-            else s.garbled = true;
-        } else if (b >= 0x40 && b <= 0x7E) {
-            r->state = GROUND;
-            if (!s.garbled) Key(out, TermSs3Key(s.params, b));
-        } else {
-            r->state = GROUND;
-            Ground(r, b, out);
-        }
-        break;
+    case GROUND: Ground(r, b, out); break;
+    case ESCAPE: AfterEscape(r, b, out); break;
+    case CSI: CsiByte(r, b, out); break;
+    case SS3: Ss3Byte(r, b, out); break;
     case CONSOLE_F:
         r->state = GROUND;
         if (b >= 'A' && b <= 'E') Key(out, TermConsoleKey(b));
@@ -216,41 +270,8 @@ void Byte(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
             Press(out, r->x10[0] - 32, r->x10[1] - 32, r->x10[2] - 32, false);
         }
         break;
-    case DCS_HEAD:
-        if (b >= 0x30 && b <= 0x3F) {
-            if (s.params.size() < TermSeq::MaxParams && s.inter.empty()) s.params += (char)b;
-            else s.garbled = true;
-        } else if (b >= 0x20 && b <= 0x2F) {
-            if (s.inter.size() < MaxInter) s.inter += (char)b;
-            else s.garbled = true;
-        } else if (b >= 0x40 && b <= 0x7E) {
-            s.final = b;
-            r->state = STRING;
-        } else {
-            r->state = GROUND;
-            Ground(r, b, out);
-        }
-        break;
-    case STRING:
-        if (b == 0x1B) {
-            r->state = STRING_ESC;
-        } else if (b == 0x07 && s.kind == TS_OSC) {
-            String(r, out);
-        } else if (s.body.size() < TermSeq::MaxBody) {
-            s.body += (char)b;
-        } else {
-            s.garbled = true;
-        }
-        break;
-    case STRING_ESC:
-        if (b == '\\') {
-            String(r, out);
-        } else {
-            // Cut off by a new sequence: what came so far was no reply.
-            Escape(r);
-            Byte(r, b, out);
-        }
-        break;
+    case DCS_HEAD: DcsHeadByte(r, b, out); break;
+    case STRING: case STRING_ESC: StringByte(r, b, out); break;
     }
 }
 
