@@ -57,14 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < n; ++k) cuts.push_back(in.ConsumeIntegralInRange<size_t>(1, 16));
     const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
 
+    // Half the inputs with the answers to the queries awaited.
     Input whole;
-    whole.reader.awaited = cuts.size() % 2 ? TR_DEVICE_ATTRIBUTES : 0;
-    whole.reader.awaitUntil = kStart + TermAwaitUs;
+    if (cuts.size() % 2) TermReadAwait(&whole.reader, TR_DEVICE_ATTRIBUTES, kStart);
+    Input cut = whole;
     whole.Feed(bytes.data(), bytes.size(), kStart);
 
-    Input cut;
-    cut.reader.awaited = whole.reader.awaited;
-    cut.reader.awaitUntil = whole.reader.awaitUntil;
     // The same reads at any pace: each cut's length also says how long after the one
     // before it came, in milliseconds.
     Input paced = cut;
