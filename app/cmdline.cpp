@@ -10,7 +10,7 @@
 
 #include "app/export_formats.h"
 #include "app/send.h"
-#include "frontends/terminal/termquery.h"
+#include "frontends/terminal/graphics_mode.h"
 #include "machine/version.h"
 
 namespace {
@@ -89,13 +89,14 @@ struct OptionRow {
 // "csv|json|svg|png": the export formats, as the help shows them.
 const std::string ExportValue = ExportFormatNames("|");
 
+// "terminal view: auto, kitty, sixel, braille or text"
+const std::string GraphicsHelp = std::string("terminal view: ") + TermGraphicsNames();
+
 const OptionRow OptionTable[] = {
     {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
     {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
     {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
-    {"--graphics", "MODE",
-     "terminal view: auto, kitty, sixel, braille or text",
-     TakeGraphics},
+    {"--graphics", "MODE", GraphicsHelp.c_str(), TakeGraphics},
     {"--record", "FILE", "write every key and click and its time to FILE as a script",
      TakeRecord},
     {"--export", ExportValue.c_str(), "write LAPFILE's laps or their chart, then end",

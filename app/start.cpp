@@ -8,7 +8,7 @@
 #include "app/record.h"
 #include "frontends/script/headless.h"
 #include "frontends/terminal/terminal.h"
-#include "frontends/terminal/termquery.h"
+#include "frontends/terminal/graphics_mode.h"
 #include "frontends/window/window.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
@@ -30,8 +30,8 @@ bool TerminalGraphics(const Options& o, const char** graphics) {
     if (!env || !*env) return true;
     TermGraphics known;
     if (!TermGraphicsOfName(env, &known)) {
-        std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
-                             "(auto, kitty, sixel, braille or text)\n", env);
+        std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS (%s)\n", env,
+                     TermGraphicsNames());
         return false;
     }
     *graphics = env;

@@ -183,7 +183,7 @@ TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
         EXPECT_EQ(r.err,
                   "Fatal error: Program is for palmtop only.\n"
                   "tikko: standard output is not a terminal (use --window, --script FILE or "
-                  "--export csv|json)\n")
+                  "--export FORMAT)\n")
             << args;
     }
 }
