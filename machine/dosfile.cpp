@@ -2,19 +2,15 @@
 // collects what is written and hands it to the file in one write at close, so that a line
 // is on disk whole or not at all.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "machine/ascii.h"
 #include "machine/dosfile.h"
+#include "machine/dospath.h"
 
 struct DFILE {
     int fd = -1;
@@ -27,52 +23,6 @@ struct DFILE {
     long long end = 0;   // the file offset just past what buf holds
     unsigned char buf[65536];
 };
-
-// A DOS name is the same in any case. The entry of `dir` that `part` names: itself when it
-// is there as written, else the one that matches it ignoring case (the first by name, when
-// several do), else `part` as written, for a file about to be made.
-static std::string EntryIgnoringCase(const std::string& dir, const std::string& part) {
-    struct stat st;
-    if (part == "." || part == ".." || lstat((dir + "/" + part).c_str(), &st) == 0)
-        return part;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return part;
-    std::string found;
-    while (const dirent* e = readdir(d)) {
-        const size_t n = std::strlen(e->d_name);
-        if (n != part.size() || (!found.empty() && found < e->d_name)) continue;
-        size_t i = 0;
-        while (i < n && AsciiLower(e->d_name[i]) == AsciiLower(part[i])) i++;
-        if (i == n) found = e->d_name;
-    }
-    closedir(d);
-    return found.empty() ? part : found;
-}
-
-std::string DosPath(const char* name) {
-    if (!name) return "";
-    if (std::isalpha((unsigned char)name[0]) && name[1] == ':') {
-        const char drive = (char)std::toupper((unsigned char)name[0]);
-        const std::string var = std::string("TIKKO_DRIVE_") + drive;
-        const char* dir = std::getenv(var.c_str());
-        if ((!dir || !*dir) && drive == 'C') dir = std::getenv("HOME");
-        if (!dir || !*dir) return "";   // an unmapped drive holds no files
-        std::string path = dir;
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        const char* p = name + 2;
-        while (*p) {
-            const char* end = p;
-            while (*end && *end != '\\' && *end != '/') end++;
-            if (end > p) {
-                const std::string entry = EntryIgnoringCase(path, std::string(p, end));
-                path = (path.back() == '/' ? path : path + "/") + entry;
-            }
-            p = *end ? end + 1 : end;
-        }
-        return path;
-    }
-    return name;
-}
 
 // Text appended to a text file must read back as lines of their own: a 0x1A that ends the
 // file (editors of the time put one there) would hide it, and a last line without its line
@@ -287,110 +237,4 @@ bool disregular(const char* name, long long* size) {
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = st.st_size;
     return true;
-}
-
-static bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-int dlock(DLOCK* l, const char* name, bool create) {
-    l->fd = -1;
-    l->created = false;
-    const std::string path = DosPath(name);
-    if (path.empty()) {
-        errno = ENOENT;
-        return DLOCK_NONE;
-    }
-    // A few rounds: the name may change hands between the open and the lock.
-    for (int round = 0; round < 8; ++round) {
-        struct stat st;
-        bool made = false;
-        int fd = -1;
-        if (stat(path.c_str(), &st) == 0) {
-            // Nothing but a regular file is opened: a FIFO or a device is never touched.
-            if (!S_ISREG(st.st_mode)) {
-                errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-                return DLOCK_NONE;
-            }
-            // For writing where it can be: NFS grants an exclusive lock only so.
-            fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
-                fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        } else if (errno == ENOENT && create) {
-            // O_EXCL: never through a symlink, and never a file that someone else made.
-            fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (fd < 0 && errno == EEXIST) {
-                struct stat lst;
-                if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return DLOCK_NONE;
-                continue;
-            }
-            made = fd >= 0;
-        }
-        if (fd < 0) return DLOCK_NONE;
-        struct stat got;
-        if (fstat(fd, &got) != 0 || !S_ISREG(got.st_mode)) {
-            close(fd);
-            errno = EINVAL;
-            return DLOCK_NONE;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            close(fd);
-            errno = e;
-            return e == EWOULDBLOCK ? DLOCK_BUSY : DLOCK_NONE;
-        }
-        // Granted: but the name may meanwhile stand for another file (renamed away by the
-        // Tikko that held it), and a lock on that one keeps nobody out.
-        struct stat now;
-        if (stat(path.c_str(), &now) == 0 && SameFile(now, got)) {
-            l->fd = fd;
-            l->created = made;
-            return DLOCK_HELD;
-        }
-        close(fd);
-    }
-    errno = EAGAIN;
-    return DLOCK_NONE;
-}
-
-void dunlock(DLOCK* l, const char* name, bool dropMade) {
-    if (l->fd < 0) return;
-    if (dropMade && l->created) {
-        const std::string path = DosPath(name);
-        struct stat st, now;
-        if (fstat(l->fd, &st) == 0 && st.st_size == 0 && stat(path.c_str(), &now) == 0 &&
-            SameFile(st, now))
-            unlink(path.c_str());
-    }
-    close(l->fd);
-    l->fd = -1;
-    l->created = false;
-}
-
-// Where a path leads: its real path when it exists, else the real path of its directory
-// and its last name, a dangling symlink followed to where its file would be made.
-static std::string PlaceOf(std::string p) {
-    for (int hops = 0; hops < 40; ++hops) {
-        char real[PATH_MAX];
-        if (realpath(p.c_str(), real)) return real;
-        const size_t slash = p.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-        const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-        char link[PATH_MAX];
-        const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n > 0) {
-            link[n] = 0;
-            p = link[0] == '/' ? std::string(link) : dir + "/" + link;
-            continue;
-        }
-        if (!realpath(dir.c_str(), real)) return p;
-        return std::string(real) + (std::strcmp(real, "/") ? "/" : "") + base;
-    }
-    return p;
-}
-
-bool SameFilePath(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameFile(sa, sb);
-    return PlaceOf(a) == PlaceOf(b);
 }

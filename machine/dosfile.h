@@ -1,5 +1,6 @@
-// DOS-style files: text-mode streams and drive-letter names.
-// Text mode: a written line feed becomes CR LF; reading drops every CR and ends at 0x1A.
+// DOS-style files: text-mode streams on the host's files, named as machine/dospath.h maps
+// DOS names. Text mode: a written line feed becomes CR LF; reading drops every CR and ends
+// at 0x1A.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -33,29 +34,3 @@ int dfclose(DFILE* f);
 int drename(const char* from, const char* to);
 // True when the name is an existing regular file; its size goes to *size when given.
 bool disregular(const char* name, long long* size = nullptr);
-
-// An advisory lock on a file, held until dunlock or the end of the process however it ends
-// (the system drops the locks of a process that dies).
-struct DLOCK {
-    int fd = -1;
-    bool created = false;   // the file did not exist: dlock made it, empty
-};
-enum { DLOCK_NONE = -1, DLOCK_BUSY = 0, DLOCK_HELD = 1 };
-// Takes an exclusive lock on the regular file `name`, making it (empty) when it is missing
-// and `create` is set. DLOCK_HELD; DLOCK_BUSY when another process holds it; DLOCK_NONE when
-// no lock can be had here (no such file, or one that cannot be made; not a regular file; a
-// file system without locks), with errno set. A lock is always on the file that the name
-// stands for at the moment it is granted.
-int dlock(DLOCK* l, const char* name, bool create);
-// Lets the lock go. With `dropMade`, a file that dlock made and that is still empty and
-// still under that name is removed, so that nothing is left behind.
-void dunlock(DLOCK* l, const char* name, bool dropMade);
-
-// True when two host paths name the same file, whether or not it exists yet: the same file
-// (hard links too), or the same place once symlinks and "." and ".." are resolved.
-bool SameFilePath(const std::string& a, const std::string& b);
-
-// The host path of a DOS-style name: "X:\a\b" maps to $TIKKO_DRIVE_X/a/b (drive C defaults
-// to the home directory), each part matched to what is there in any case, as DOS does;
-// other names are used as given.
-std::string DosPath(const char* name);

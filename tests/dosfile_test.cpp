@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 #include "machine/dosfile.h"
+#include "machine/doslock.h"
+#include "machine/dospath.h"
 
 namespace {
 

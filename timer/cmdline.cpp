@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include "timer/cmdline.h"
 #include "machine/clock.h"
-#include "machine/dosfile.h"
+#include "machine/dospath.h"
 #include "machine/frontend.h"
 #include "timer/record.h"
 #include "kit/kit.h"

@@ -12,6 +12,7 @@
 #include "machine/ascii.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
+#include "machine/doslock.h"
 #include "machine/speaker.h"
 #include "timer/layout.h"
 
