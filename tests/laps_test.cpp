@@ -4,6 +4,9 @@
 #include "kit/kit.h"
 #include "machine/screen.h"
 #include "tests/scriptrun.h"
+#include "timer/laplock.h"
+#include "timer/lapreport.h"
+#include "timer/pending.h"
 #include "timer/tikko.h"
 
 using namespace tikko;

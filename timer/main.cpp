@@ -12,7 +12,10 @@
 #include "timer/cmdline.h"
 #include "timer/export.h"
 #include "timer/layout.h"
+#include "timer/laplock.h"
+#include "timer/lapreport.h"
 #include "timer/record.h"
+#include "timer/savesign.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 

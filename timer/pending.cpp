@@ -1,0 +1,84 @@
+// Lap lines on their way to the lap file, and the new series that moves the old one aside.
+#include <cerrno>
+#include <cstring>
+#include "machine/dosfile.h"
+#include "timer/laplock.h"
+#include "timer/pending.h"
+#include "timer/savesign.h"
+#include "timer/tikko.h"
+
+namespace tikko {
+
+std::vector<PendingLine> Pending;
+std::vector<std::string> HeldWhy;
+// The held series the running laps belong to; 0 while they can be written.
+static int HeldSeries = 0;
+
+static bool AppendLine(const std::string& file, const std::string& text) {
+    DFILE* f = dfopen(file.c_str(), "a");
+    if (!f) return false;
+    const bool put = dfputs(text.c_str(), f) == 0;
+    const bool closed = dfclose(f) == 0;
+    return put && closed;
+}
+
+void FlushPending() {
+    std::vector<PendingLine> kept;
+    std::vector<std::string> failed;
+    for (PendingLine& p : Pending) {
+        if (p.held) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        bool blocked = false;
+        for (const std::string& f : failed) blocked = blocked || f == p.file;
+        if (!blocked && AppendLine(p.file, p.text)) continue;
+        if (!blocked) failed.push_back(p.file);
+        kept.push_back(std::move(p));
+    }
+    Pending.swap(kept);
+}
+
+void SaveLapLine(const std::string& text) {
+    Pending.push_back({filnam, text, HeldSeries});
+    FlushPending();
+    ShowSaveState();
+}
+
+bool LapsUnsaved() {
+    return !Pending.empty() || HeldSeries != 0;
+}
+
+void BeginSeries() {
+    // The old series is kept beside the new one instead of being deleted, and laps of it
+    // that were never written belong with it. An empty file holds nothing to keep, and
+    // renaming it would only replace an older backup by nothing.
+    HeldSeries = 0;
+    const std::string bak = filnam + ".bak";
+    long long size = 0;
+    const bool keep = disregular(filnam.c_str(), &size) && size > 0;
+    if (keep && drename(filnam.c_str(), bak.c_str()) != 0) {
+        // Without the backup the new laps would run on behind the old ones as one series.
+        // The file stays as it is, and the new laps wait for the report at exit.
+        HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
+                          "; " + filnam + " is left as it was");
+        HeldSeries = (int)HeldWhy.size();
+        ShowSaveState();
+        return;
+    }
+    // The lock went with the old file; and one that could not be had at start may be had
+    // now.
+    if ((keep || !LapFileLocked()) && !RelockLapFile()) {
+        HeldWhy.push_back("another Tikko took " + filnam + " when the new series began");
+        HeldSeries = (int)HeldWhy.size();
+    }
+    for (PendingLine& p : Pending)
+        if (p.file == filnam && !p.held) p.file = bak;
+    ShowSaveState();
+}
+
+int UnsavedLaps() {
+    return (int)Pending.size();
+}
+
+}  // namespace tikko
