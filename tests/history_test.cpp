@@ -325,6 +325,22 @@ TEST_F(History, PagesOfALongFileFromTheirMarks) {
     EXPECT_EQ(PageShows(hcur, 3000), "");
 }
 
+// Pages whose oldest lap is the first lap after a mark (513, 1025, 1537), the last before
+// it, and the one after; foreign lines stand just before the marked laps, so that a mark
+// one line off loses or adds a row.
+TEST_F(History, PagesWhoseOldestLapIsOnAMark) {
+    WriteLaps(1600, {{1, "hello\r\n"}, {513, std::string(70, 'x') + "\r\n"}, {1025, "\r\n"},
+                     {1537, " 0:00:01.00\r\n"}});
+    Open();
+    EXPECT_EQ(hlin, 1600 + 1 + 2 + 1 + 1);
+    for (int oldest : {513, 512, 514, 1025, 1024, 1026, 1537, 1536, 1538, 1}) {
+        PrintHistory((short)(oldest + 9 - hcur));
+        AfterKey();
+        ASSERT_EQ(hcur, oldest < 10 ? 10 : oldest + 9);
+        EXPECT_EQ(PageShows(hcur, 1600), "") << "oldest lap " << oldest;
+    }
+}
+
 class LongRows : public History, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LongRows, StayInsideTheClientArea) {
