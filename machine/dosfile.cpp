@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include "machine/dosfile.h"
 #include "machine/dospath.h"
+
+constexpr size_t MaxBuffer = 1 << 20;
 
 struct DFILE {
     int fd = -1;
@@ -21,7 +25,8 @@ struct DFILE {
     std::string out;
     size_t pos = 0, len = 0;
     long long end = 0;   // the file offset just past what buf holds
-    unsigned char buf[65536];
+    size_t size = 65536;   // of buf, which a stream gets at its first read
+    std::unique_ptr<unsigned char[]> buf;
 };
 
 // Text appended to a text file must read back as lines of their own: a 0x1A that ends the
@@ -83,8 +88,9 @@ DFILE* dfopen(const char* name, const char* mode) {
 static bool Fill(DFILE* f) {
     if (f->eof) return false;
     if (f->pos < f->len) return true;
+    if (!f->buf) f->buf.reset(new unsigned char[f->size]);
     ssize_t n;
-    do n = read(f->fd, f->buf, sizeof f->buf);
+    do n = read(f->fd, f->buf.get(), f->size);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         f->eof = true;
@@ -117,7 +123,7 @@ int dfgetl(char* s, int n, DFILE* f) {
     if (!f || f->writing || n <= 0) return 0;
     int k = 0;
     while (k < n - 1 && Fill(f)) {
-        const unsigned char* p = f->buf + f->pos;
+        const unsigned char* p = f->buf.get() + f->pos;
         const size_t room = std::min(f->len - f->pos, (size_t)(n - 1 - k));
         size_t run = 0;
         if (f->text)
@@ -140,6 +146,19 @@ int dfgetl(char* s, int n, DFILE* f) {
     }
     s[k] = 0;
     return k;
+}
+
+size_t dfblock(DFILE* f, const unsigned char** p) {
+    if (!f || f->writing || !Fill(f)) return 0;
+    *p = f->buf.get() + f->pos;
+    const size_t n = f->len - f->pos;
+    f->pos = f->len;
+    return n;
+}
+
+void dfsetbuf(DFILE* f, size_t size) {
+    if (!f || f->buf) return;
+    f->size = std::clamp(size, (size_t)1, MaxBuffer);
 }
 
 char* dfgets(char* s, int n, DFILE* f) {
@@ -170,8 +189,18 @@ DFILEID dfileid(DFILE* f) {
         id.ino = st.st_ino;
         id.size = st.st_size;
         id.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        id.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     }
     return id;
+}
+
+bool dfsettled(const DFILEID& id) {
+    // File systems stamp changes with a coarse clock (a few milliseconds, or seconds on
+    // some); two seconds cover them.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+    return nowNs - std::max(id.mtimeNs, id.ctimeNs) >= 2000000000LL;
 }
 
 int dfseek(DFILE* f, long offset) {
@@ -212,12 +241,13 @@ static int WriteWhole(DFILE* f) {
     return ok ? 0 : -1;
 }
 
-int dfclose(DFILE* f) {
+int dfclose(DFILE* f, DFILEID* written) {
     if (!f) return -1;
     int r = 0;
     if (f->writing) {
         errno = 0;
         r = WriteWhole(f);
+        if (r == 0 && written) *written = dfileid(f);
     }
     const int e = errno;
     close(f->fd);

@@ -15,21 +15,34 @@ char* dfgets(char* s, int n, DFILE* f);
 // The same, giving the number of characters read (0 at the end): a NUL among them does not
 // cut the count short.
 int dfgetl(char* s, int n, DFILE* f);
+// The next bytes of the file as they are on disk, without the text mode's translation:
+// *p points at up to one buffer of them, valid until the next read; 0 at the end of the
+// file. Afterwards dftell gives the offset just past them.
+size_t dfblock(DFILE* f, const unsigned char** p);
+// Reads take at most `size` bytes at a time (64 KB unless set; at most 1 MB). Only before
+// the first read.
+void dfsetbuf(DFILE* f, size_t size);
 // The file offset of the next byte a read would look at, for dfseek to come back to.
 long long dftell(DFILE* f);
-// What tells one state of an open file from another: which file, how long, when written.
+// What tells one state of an open file from another: which file, how long, when written
+// and when changed.
 struct DFILEID {
     unsigned long long dev = 0, ino = 0;
-    long long size = -1, mtimeNs = 0;
+    long long size = -1, mtimeNs = 0, ctimeNs = 0;
     bool operator==(const DFILEID&) const = default;
 };
 DFILEID dfileid(DFILE* f);
+// True when the state's last change lies so far back that any later change shows in the
+// id: a change within the same tick of the file system's clock, keeping the size, would
+// not.
+bool dfsettled(const DFILEID& id);
 size_t dfread(void* buf, size_t size, size_t count, DFILE* f);
 int dfseek(DFILE* f, long offset);
 int dfputs(const char* s, DFILE* f);
 // Closes the stream. What was written goes to the file in one write: whole or not at all
 // (a short write is cut back), and on disk before dfclose returns. Non-zero on failure.
-int dfclose(DFILE* f);
+// With `written`, a stream that wrote gives the file's state just after its write.
+int dfclose(DFILE* f, DFILEID* written = nullptr);
 
 int drename(const char* from, const char* to);
 // True when the name is an existing regular file; its size goes to *size when given.
