@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include "machine/dosfile.h"
+#include "timer/lapindex.h"
 #include "timer/laplock.h"
 #include "timer/pending.h"
 #include "timer/savesign.h"
@@ -17,8 +18,13 @@ static int HeldSeries = 0;
 static bool AppendLine(const std::string& file, const std::string& text) {
     DFILE* f = dfopen(file.c_str(), "a");
     if (!f) return false;
+    const DFILEID before = dfileid(f);
     const bool put = dfputs(text.c_str(), f) == 0;
-    const bool closed = dfclose(f) == 0;
+    DFILEID after;
+    const bool closed = dfclose(f, &after) == 0;
+    // The history window reads on over the watch's own lines instead of taking the whole
+    // file again.
+    if (put && closed && file == filnam) LapIndexAppended(before, after);
     return put && closed;
 }
 

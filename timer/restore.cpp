@@ -5,8 +5,9 @@
 #include "kit/kit.h"
 #include "machine/ascii.h"
 #include "machine/dosfile.h"
+#include "timer/lapindex.h"
 #include "timer/laplist.h"
-#include "timer/lapline.h"
+#include "timer/lapread.h"
 #include "timer/layout.h"
 #include "timer/restore.h"
 #include "timer/tikko.h"
@@ -31,21 +32,34 @@ void ReadWatch() {
     TextOut(FileLabelPos.x, FileLabelPos.y, RULE_TEXT, FONT_16X12, LapFileLabel(filnam).c_str());
     DFILE* f = dfopen(filnam.c_str(), "r");
     if (!f) return;
-    char s[LapReadLimit];
-    while (dfgets(s, sizeof s, f)) {
-        if (!LapLineOk(s)) continue;
-        s[23] = 0;
-        laps = laps + 1;
-        for (int k = 5; k >= 1; --k) {
-            std::memcpy(lplist[k + 1], lplist[k], 12);
-            std::memcpy(rlist[k + 1], rlist[k], 12);
-        }
-        std::memcpy(lplist[1], s, 11);
-        lplist[1][11] = 0;
-        std::memcpy(rlist[1], s + 12, 11);
-        rlist[1][11] = 0;
+    // Every accepted line moves the list down by one and comes in at entry 1: the six
+    // newest laps end up there, and of what the entries held before as many as fit below.
+    // The same pass takes the history window's marks.
+    LapScan scan;
+    LapIndexPass(&scan, f, RESTORE_READS);
+    char newest[6][23];
+    long long found = 0;
+    const char* texts[LapRun];
+    while (const int n = LapScanNext(&scan, texts)) {
+        for (int k = n > 6 ? n - 6 : 0; k < n; ++k)
+            std::memcpy(newest[(found + k) % 6], texts[k], 23);
+        found += n;
     }
+    LapIndexTaken(&scan);
     dfclose(f);
+    const int moved = found < 6 ? (int)found : 6;
+    for (int k = 6; k > moved; --k) {
+        std::memcpy(lplist[k], lplist[k - moved], 12);
+        std::memcpy(rlist[k], rlist[k - moved], 12);
+    }
+    for (int k = 1; k <= moved; ++k) {
+        const char* s = newest[(found - k) % 6];
+        std::memcpy(lplist[k], s, 11);
+        lplist[k][11] = 0;
+        std::memcpy(rlist[k], s + 12, 11);
+        rlist[k][11] = 0;
+    }
+    laps = laps + (int)found;
     if (laps == 1) return;
     for (int k = 6; k >= 1; --k)
         if (laps - k > 0) DrawRow(ListRowY(k - 1), laps - k, lplist[k], rlist[k]);
