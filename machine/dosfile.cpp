@@ -220,24 +220,28 @@ int dfputs(const char* s, DFILE* f) {
     return 0;
 }
 
-// One write; what a short or failed write left behind is cut off again.
+// One write; what a short or failed write left behind is cut off again. A short write (a
+// full disk, a file-size limit) is followed by one for the rest, which tells why.
 static int WriteWhole(DFILE* f) {
     if (f->out.empty()) return 0;
     if (f->lineEndFirst) f->out.insert(0, "\r\n");
     struct stat st;
     const bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
-    ssize_t n;
-    do n = write(f->fd, f->out.data(), f->out.size());
-    while (n < 0 && errno == EINTR);
-    bool ok = n == (ssize_t)f->out.size();
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < f->out.size()) {
+        const ssize_t n = write(f->fd, f->out.data() + done, f->out.size() - done);
+        if (n > 0) done += (size_t)n;
+        else if (n == 0) errno = ENOSPC, ok = false;
+        else if (errno != EINTR) ok = false;
+    }
     if (ok && fsync(f->fd) < 0 && errno != EINVAL && errno != EROFS) ok = false;
-    if (!ok && regular && n > 0) {
+    if (!ok && regular && done > 0) {
         const int e = errno;
         if (ftruncate(f->fd, st.st_size) < 0) {
         }
         errno = e;
     }
-    if (!ok && n >= 0 && errno == 0) errno = ENOSPC;
     return ok ? 0 : -1;
 }
 

@@ -6,6 +6,7 @@
 #include "timer/lapread.h"
 #include "timer/timeval.h"
 #include "machine/dosfile.h"
+#include "machine/stop.h"
 
 static long Hundredths(const char* text) {
     struct time t;
@@ -263,6 +264,7 @@ int ExportLaps(const char* format, const char* name) {
         std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
         return 2;
     }
+    IgnoreFileSizeSignal();
     LapRowReader rows;
     if (!OpenLapRows(&rows, name)) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
