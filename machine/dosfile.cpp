@@ -21,7 +21,9 @@ struct DFILE {
     bool text = true;
     bool writing = false;
     bool eof = false;
+    bool appendText = false;     // opened with "a": see PrepareTextAppend
     bool lineEndFirst = false;   // what is appended must begin a line of its own
+    std::string path;
     std::string out;
     size_t pos = 0, len = 0;
     long long end = 0;   // the file offset just past what buf holds
@@ -32,10 +34,13 @@ struct DFILE {
 // Text appended to a text file must read back as lines of their own: a 0x1A that ends the
 // file (editors of the time put one there) would hide it, and a last line without its line
 // end would run into it. The first is cut off, the second gets its line end first.
-static void PrepareTextAppend(DFILE* f, const std::string& path, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) return;
+// Done just before the write, so that a stream that writes nothing leaves the file as it
+// was.
+static void PrepareTextAppend(DFILE* f) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
     // The stream itself is write-only; a file the user may not read is left as it is.
-    const int rfd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int rfd = open(f->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (rfd < 0) return;
     struct stat rst;
     if (fstat(rfd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino) {
@@ -80,7 +85,8 @@ DFILE* dfopen(const char* name, const char* mode) {
     f->fd = fd;
     f->writing = writing;
     f->text = std::strchr(mode, 'b') == nullptr;
-    if (mode[0] == 'a' && f->text) PrepareTextAppend(f, path, st);
+    f->appendText = mode[0] == 'a' && f->text;
+    if (f->appendText) f->path = path;
     return f;
 }
 
@@ -224,6 +230,7 @@ int dfputs(const char* s, DFILE* f) {
 // full disk, a file-size limit) is followed by one for the rest, which tells why.
 static int WriteWhole(DFILE* f) {
     if (f->out.empty()) return 0;
+    if (f->appendText) PrepareTextAppend(f);
     if (f->lineEndFirst) f->out.insert(0, "\r\n");
     struct stat st;
     const bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);

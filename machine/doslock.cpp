@@ -85,3 +85,8 @@ void dunlock(DLOCK* l, const char* name, bool dropMade) {
     l->fd = -1;
     l->created = false;
 }
+
+bool dlockon(const DLOCK* l, const DFILEID& id) {
+    struct stat st;
+    return l->fd >= 0 && fstat(l->fd, &st) == 0 && st.st_dev == id.dev && st.st_ino == id.ino;
+}

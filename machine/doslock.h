@@ -1,5 +1,6 @@
 // Advisory locks that keep a second program off a file.
 #pragma once
+#include "machine/dosfile.h"
 
 // An advisory lock on a file, held until dunlock or the end of the process however it ends
 // (the system drops the locks of a process that dies).
@@ -17,3 +18,5 @@ int dlock(DLOCK* l, const char* name, bool create);
 // Lets the lock go. With `dropMade`, a file that dlock made and that is still empty and
 // still under that name is removed, so that nothing is left behind.
 void dunlock(DLOCK* l, const char* name, bool dropMade);
+// True when the lock is on the file whose state `id` is (dfileid of a stream on it).
+bool dlockon(const DLOCK* l, const DFILEID& id);

@@ -15,9 +15,21 @@ std::vector<std::string> HeldWhy;
 // The held series the running laps belong to; 0 while they can be written.
 static int HeldSeries = 0;
 
-static bool AppendLine(const std::string& file, const std::string& text) {
+enum Appended { WRITTEN, NOT_WRITTEN, BUSY, FOREIGN };
+
+static Appended AppendLine(const std::string& file, const std::string& text) {
     DFILE* f = dfopen(file.c_str(), "a");
-    if (!f) return false;
+    if (!f) return NOT_WRITTEN;
+    // The lap file renamed or replaced under the watch: never two Tikkos on one file.
+    if (file == filnam) {
+        const LapStreamState state = CheckLapStream(f);
+        if (state != LAP_STREAM_LOCKED) {
+            dfclose(f);   // nothing written: the file stays as it is
+            return state == LAP_STREAM_BUSY      ? BUSY
+                   : state == LAP_STREAM_FOREIGN ? FOREIGN
+                                                 : NOT_WRITTEN;
+        }
+    }
     const DFILEID before = dfileid(f);
     const bool put = dfputs(text.c_str(), f) == 0;
     DFILEID after;
@@ -25,12 +37,22 @@ static bool AppendLine(const std::string& file, const std::string& text) {
     // The history window reads on over the watch's own lines instead of taking the whole
     // file again.
     if (put && closed && file == filnam) LapIndexAppended(before, after);
-    return put && closed;
+    return put && closed ? WRITTEN : NOT_WRITTEN;
+}
+
+// The file at the lap file's name is no longer the series' own: its laps, those waiting
+// and those to come, are kept for the report at exit, until a new series begins.
+static void HoldSeries(const std::string& why) {
+    HeldWhy.push_back(why);
+    HeldSeries = (int)HeldWhy.size();
+    for (PendingLine& p : Pending)
+        if (p.file == filnam && !p.held) p.held = HeldSeries;
 }
 
 void FlushPending() {
     std::vector<PendingLine> kept;
     std::vector<std::string> failed;
+    Appended taken = WRITTEN;
     for (PendingLine& p : Pending) {
         if (p.held) {
             kept.push_back(std::move(p));
@@ -38,11 +60,19 @@ void FlushPending() {
         }
         bool blocked = false;
         for (const std::string& f : failed) blocked = blocked || f == p.file;
-        if (!blocked && AppendLine(p.file, p.text)) continue;
-        if (!blocked) failed.push_back(p.file);
+        if (!blocked) {
+            const Appended a = AppendLine(p.file, p.text);
+            if (a == WRITTEN) continue;
+            if (a == BUSY || a == FOREIGN) taken = a;
+            failed.push_back(p.file);
+        }
         kept.push_back(std::move(p));
     }
     Pending.swap(kept);
+    if (taken != WRITTEN)
+        HoldSeries(filnam + " was renamed or replaced while the watch ran, and " +
+                   (taken == BUSY ? "another Tikko holds the file there now"
+                                  : "the file there now holds laps the watch did not write"));
 }
 
 void SaveLapLine(const std::string& text) {
