@@ -15,6 +15,7 @@ static bool SameFile(const struct stat& a, const struct stat& b) {
 int dlock(DLOCK* l, const char* name, bool create) {
     l->fd = -1;
     l->created = false;
+    l->path.clear();
     const std::string path = DosPath(name);
     if (path.empty()) {
         errno = ENOENT;
@@ -64,6 +65,7 @@ int dlock(DLOCK* l, const char* name, bool create) {
         if (stat(path.c_str(), &now) == 0 && SameFile(now, got)) {
             l->fd = fd;
             l->created = made;
+            l->path = path;
             return DLOCK_HELD;
         }
         close(fd);
@@ -72,18 +74,18 @@ int dlock(DLOCK* l, const char* name, bool create) {
     return DLOCK_NONE;
 }
 
-void dunlock(DLOCK* l, const char* name, bool dropMade) {
+void dunlock(DLOCK* l, bool dropMade) {
     if (l->fd < 0) return;
     if (dropMade && l->created) {
-        const std::string path = DosPath(name);
         struct stat st, now;
-        if (fstat(l->fd, &st) == 0 && st.st_size == 0 && stat(path.c_str(), &now) == 0 &&
+        if (fstat(l->fd, &st) == 0 && st.st_size == 0 && stat(l->path.c_str(), &now) == 0 &&
             SameFile(st, now))
-            unlink(path.c_str());
+            unlink(l->path.c_str());
     }
     close(l->fd);
     l->fd = -1;
     l->created = false;
+    l->path.clear();
 }
 
 bool dlockon(const DLOCK* l, const DFILEID& id) {

@@ -1,5 +1,6 @@
 // Advisory locks that keep a second program off a file.
 #pragma once
+#include <string>
 #include "machine/dosfile.h"
 
 // An advisory lock on a file, held until dunlock or the end of the process however it ends
@@ -7,6 +8,7 @@
 struct DLOCK {
     int fd = -1;
     bool created = false;   // the file did not exist: dlock made it, empty
+    std::string path;       // the host path it was granted for
 };
 enum { DLOCK_NONE = -1, DLOCK_BUSY = 0, DLOCK_HELD = 1 };
 // Takes an exclusive lock on the regular file `name`, making it (empty) when it is missing
@@ -16,7 +18,7 @@ enum { DLOCK_NONE = -1, DLOCK_BUSY = 0, DLOCK_HELD = 1 };
 // stands for at the moment it is granted.
 int dlock(DLOCK* l, const char* name, bool create);
 // Lets the lock go. With `dropMade`, a file that dlock made and that is still empty and
-// still under that name is removed, so that nothing is left behind.
-void dunlock(DLOCK* l, const char* name, bool dropMade);
+// still under its name is removed, so that nothing is left behind.
+void dunlock(DLOCK* l, bool dropMade);
 // True when the lock is on the file whose state `id` is (dfileid of a stream on it).
 bool dlockon(const DLOCK* l, const DFILEID& id);

@@ -88,3 +88,17 @@ bool SameFilePath(const std::string& a, const std::string& b) {
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameFile(sa, sb);
     return PlaceOf(a) == PlaceOf(b);
 }
+
+std::string LinkTarget(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char link[PATH_MAX];
+        const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n <= 0) return p;
+        link[n] = 0;
+        const size_t slash = p.find_last_of('/');
+        p = link[0] == '/' || slash == std::string::npos ? std::string(link)
+                                                        : p.substr(0, slash + 1) + link;
+    }
+    return p;   // a loop of links: as far as it was followed
+}

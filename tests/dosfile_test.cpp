@@ -285,7 +285,7 @@ TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
         EXPECT_EQ(dlock(&l, path.c_str(), c.create), c.result) << c.name;
         EXPECT_EQ(l.created, c.made) << c.name;
         EXPECT_EQ(l.fd >= 0, c.result == DLOCK_HELD) << c.name;
-        dunlock(&l, path.c_str(), false);
+        dunlock(&l, false);
     }
     EXPECT_EQ(Slurp(d + "/laps"), "x");
     struct stat st;
@@ -300,10 +300,10 @@ TEST(DosFile, ASecondLockIsRefusedUntilTheFirstGoes) {
     // Another open of the file is another holder, as another process would be.
     EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_BUSY);
     EXPECT_EQ(b.fd, -1);
-    dunlock(&a, p.c_str(), false);
+    dunlock(&a, false);
     EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     EXPECT_FALSE(b.created);
-    dunlock(&b, p.c_str(), false);
+    dunlock(&b, false);
 }
 
 // A lock is on the file the name stands for: after the holder has renamed it away, the
@@ -317,15 +317,15 @@ TEST(DosFile, ALockFollowsTheNameNotTheRenamedFile) {
     ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     EXPECT_TRUE(b.created);
     EXPECT_EQ(dlock(&c, p.c_str(), true), DLOCK_BUSY);
-    dunlock(&a, p.c_str(), true);   // not made by that lock: stays
+    dunlock(&a, true);   // not made by that lock: stays
     EXPECT_EQ(Slurp(p + ".bak"), "old");
-    dunlock(&b, p.c_str(), true);   // made and still empty: removed
+    dunlock(&b, true);   // made and still empty: removed
     struct stat st;
     EXPECT_NE(stat(p.c_str(), &st), 0);
 
     ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     Spit(p, "lap");
-    dunlock(&b, p.c_str(), true);   // made but written to: stays
+    dunlock(&b, true);   // made but written to: stays
     EXPECT_EQ(Slurp(p), "lap");
 }
 

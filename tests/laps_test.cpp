@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "kit/kit.h"
 #include "machine/doslock.h"
 #include "machine/screen.h"
@@ -133,6 +134,57 @@ TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
         "Fatal error: Out of memory\nCould not save 1 lap to " + d + "/no/such/L.DAT:\n");
 }
 
+// A lap file that is a symbolic link: a new series keeps the link, the file it leads to
+// becomes the backup beside that file, and the new series is written where it was, under
+// the watch's lock.
+TEST(Laps, ANewSeriesOnASymlinkKeepsTheLinkAndBacksUpItsFile) {
+    const struct {
+        const char* what;
+        const char* link;      // what L.DAT holds, from the test's directory
+        const char* hop;       // a second link on the way, or null
+        const char* file;      // where the laps are
+    } cases[] = {
+        {"relative link", "data/run.dat", nullptr, "data/run.dat"},
+        {"absolute link", "@/data/run.dat", nullptr, "data/run.dat"},
+        {"a link to a link", "hop.dat", "data/run.dat", "data/run.dat"},
+        {"a link with .. in it", "data/inner/../run.dat", nullptr, "data/run.dat"},
+    };
+    const std::string old = " 0:00:05.00  0:00:05.00\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = MakeTempDir();
+        ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((d + "/data/inner").c_str(), 0755), 0);
+        const std::string file = d + "/" + c.file;
+        WriteFile(file, old);
+        std::string link = c.link;
+        if (link[0] == '@') link = d + link.substr(1);
+        ASSERT_EQ(symlink(link.c_str(), (d + "/L.DAT").c_str()), 0);
+        if (c.hop) {
+            ASSERT_EQ(symlink(c.hop, (d + "/hop.dat").c_str()), 0);
+        }
+        filnam = d + "/L.DAT";
+        const int unsaved = UnsavedLaps();
+        ASSERT_TRUE(LockLapFile());
+        ResetWatch();
+        StartWatch();   // lap 1: a new series
+        SplitWatch();
+        running = 0;
+
+        char got[4096] = {};
+        ASSERT_GT(readlink(filnam.c_str(), got, sizeof got - 1), 0) << "L.DAT is still a link";
+        EXPECT_EQ(std::string(got), link);
+        EXPECT_EQ(ReadFile(file + ".bak"), old) << "the old series beside its file";
+        EXPECT_EQ(ReadFile(file).size(), 25u) << "the new series where it was";
+        struct stat st;
+        EXPECT_NE(lstat((filnam + ".bak").c_str(), &st), 0) << "no backup beside the link";
+        DLOCK other;
+        EXPECT_EQ(dlock(&other, file.c_str(), false), DLOCK_BUSY) << "the watch holds the file";
+        EXPECT_EQ(UnsavedLaps(), unsaved);
+        UnlockLapFile();
+    }
+}
+
 // The lap file renamed or replaced under the running watch: the watch goes on in what
 // now stands at the name only when that is empty and no other Tikko holds it; else the
 // series is held for the report, and the file there is left as it is.
@@ -191,7 +243,7 @@ TEST_P(LapFileMoved, NeverTwoTikkosOnOneFile) {
                   std::string::npos)
             << err;
     }
-    if (c.otherTikko) dunlock(&other, filnam.c_str(), false);
+    if (c.otherTikko) dunlock(&other, false);
     UnlockLapFile();
 }
 

@@ -16,7 +16,7 @@ static bool LockWanted = false;
 static DFILEID Unlocked;
 
 void UnlockLapFile() {
-    dunlock(&LapLock, filnam.c_str(), true);
+    dunlock(&LapLock, true);
 }
 
 bool LockLapFile() {
@@ -31,13 +31,13 @@ bool LockLapFile() {
     return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
 }
 
-bool RelockLapFile() {
+bool RelockLapFile(const std::string& name) {
     if (!LockWanted) return true;
     DLOCK fresh;
-    const int r = dlock(&fresh, filnam.c_str(), true);
+    const int r = dlock(&fresh, name.c_str(), true);
     if (r == DLOCK_BUSY) return false;
     if (r == DLOCK_HELD) {
-        dunlock(&LapLock, filnam.c_str(), false);
+        dunlock(&LapLock, false);
         LapLock = fresh;
     }
     Unlocked = DFILEID();
@@ -64,14 +64,14 @@ LapStreamState CheckLapStream(DFILE* f) {
     if (r == DLOCK_BUSY) return LAP_STREAM_BUSY;
     // Laps that someone else put there would run on into this watch's series.
     if (id.size > 0) {
-        dunlock(&fresh, filnam.c_str(), false);
+        dunlock(&fresh, false);
         return LAP_STREAM_FOREIGN;
     }
     if (r == DLOCK_NONE) {
         Unlocked = id;
         return LAP_STREAM_LOCKED;
     }
-    dunlock(&LapLock, filnam.c_str(), false);
+    dunlock(&LapLock, false);
     LapLock = fresh;
     Unlocked = DFILEID();
     return dlockon(&LapLock, id) ? LAP_STREAM_LOCKED : LAP_STREAM_MOVED;

@@ -1,5 +1,6 @@
 // The lock that keeps a second Tikko off the lap file for the whole run.
 #pragma once
+#include <string>
 
 struct DFILE;
 
@@ -10,8 +11,9 @@ namespace tikko {
 // directory, a file system without locks) the program goes on without one.
 bool LockLapFile();
 // The lock after the old series has gone to the backup: the lock went with it, so the
-// new file is locked before the old lock is let go. False when another Tikko came first.
-bool RelockLapFile();
+// new file (at `name`: the lap file, or the file its symbolic link leads to) is locked
+// before the old lock is let go. False when another Tikko came first.
+bool RelockLapFile(const std::string& name);
 // True while a lock is held.
 bool LapFileLocked();
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include "machine/dosfile.h"
+#include "machine/dospath.h"
 #include "timer/lapindex.h"
 #include "timer/laplock.h"
 #include "timer/pending.h"
@@ -88,12 +89,17 @@ bool LapsUnsaved() {
 void BeginSeries() {
     // The old series is kept beside the new one instead of being deleted, and laps of it
     // that were never written belong with it. An empty file holds nothing to keep, and
-    // renaming it would only replace an older backup by nothing.
+    // renaming it would only replace an older backup by nothing. A lap file that is a
+    // symbolic link stays one: the file it leads to is kept beside itself, and the new
+    // series is begun where that file was.
     HeldSeries = 0;
-    const std::string bak = filnam + ".bak";
+    const std::string host = DosPath(filnam.c_str());
+    const std::string target = LinkTarget(host);
+    const std::string file = target == host ? filnam : target;
+    const std::string bak = file + ".bak";
     long long size = 0;
-    const bool keep = disregular(filnam.c_str(), &size) && size > 0;
-    if (keep && drename(filnam.c_str(), bak.c_str()) != 0) {
+    const bool keep = disregular(file.c_str(), &size) && size > 0;
+    if (keep && drename(file.c_str(), bak.c_str()) != 0) {
         // Without the backup the new laps would run on behind the old ones as one series.
         // The file stays as it is, and the new laps wait for the report at exit.
         HeldWhy.push_back("cannot keep the old laps as " + bak + ": " + std::strerror(errno) +
@@ -104,7 +110,7 @@ void BeginSeries() {
     }
     // The lock went with the old file; and one that could not be had at start may be had
     // now.
-    if ((keep || !LapFileLocked()) && !RelockLapFile()) {
+    if ((keep || !LapFileLocked()) && !RelockLapFile(file)) {
         HeldWhy.push_back("another Tikko took " + filnam + " when the new series began");
         HeldSeries = (int)HeldWhy.size();
     }
