@@ -54,6 +54,7 @@ void BM_ScanLaps(benchmark::State& state) {
         LapScan s;
         marks.clear();
         LapScanStart(&s, f, RESTORE_READS, {}, &marks);
+        if (state.range(2)) dfreadahead(f);
         const char* texts[LapRun];
         while (LapScanNext(&s, texts) > 0) {
         }
@@ -65,7 +66,9 @@ void BM_ScanLaps(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadBytes)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanLaps)->ArgsProduct({{10000000}, {0, 128, 256, 512, 1024}})->Unit(benchmark::kMillisecond);
+// Arguments: laps, the read size in KB (0: the stream's own), and 1 to read ahead.
+BENCHMARK(BM_ScanLaps)->ArgsProduct({{1000000, 10000000}, {0}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLaps)->ArgsProduct({{10000000}, {128, 256}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -258,6 +258,53 @@ TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
     }
 }
 
+// A long file read ahead on the stream's own thread gives the same bytes, in blocks of the
+// same sizes, as read plainly; a seek or a line read in the middle ends the reading ahead
+// and goes on from the right place, and so does a close half-way.
+TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
+    const std::string p = TempDir() + "/long.dat";
+    std::string bytes(3 * 1024 * 1024 + 12345, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 2654435761u >> 13);
+    Spit(p, bytes);
+    struct Pass {
+        std::string got;
+        std::vector<size_t> blocks;
+    };
+    auto pass = [&](bool ahead, size_t upTo) {
+        Pass r;
+        DFILE* f = dfopen(p.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return r;
+        if (ahead) dfreadahead(f);
+        const unsigned char* b;
+        while (r.got.size() < upTo) {
+            const size_t n = dfblock(f, &b);
+            if (!n) break;
+            r.got.append(reinterpret_cast<const char*>(b), n);
+            r.blocks.push_back(n);
+            EXPECT_EQ(dftell(f), (long long)r.got.size());
+        }
+        if (upTo < bytes.size()) {
+            // Half-way: back to an offset, then a line read from there.
+            EXPECT_EQ(dfseek(f, 1000001), 0);
+            char s[40];
+            const int n = dfgetl(s, sizeof s, f);
+            EXPECT_EQ(std::string(s, n), bytes.substr(1000001, n));
+            const size_t rest = dfblock(f, &b);
+            EXPECT_GT(rest, 0u);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(b), rest) ==
+                        bytes.substr(1000001 + n, rest));
+        }
+        dfclose(f);
+        return r;
+    };
+    const Pass plain = pass(false, bytes.size()), ahead = pass(true, bytes.size());
+    EXPECT_TRUE(plain.got == bytes);
+    EXPECT_TRUE(ahead.got == bytes);
+    EXPECT_EQ(ahead.blocks, plain.blocks);
+    pass(true, 2 * 65536);   // a seek and a close half-way: no hang, nothing left running
+}
+
 // What dlock gives for each kind of name, and that it touches nothing it should not.
 TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
     const std::string d = TempDir();

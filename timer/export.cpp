@@ -20,6 +20,7 @@ bool OpenLapRows(LapRowReader* r, const char* name) {
     r->f = dfopen(name, "r");
     if (!r->f) return false;
     LapScanStart(&r->scan, r->f, RESTORE_READS);
+    dfreadahead(r->f);
     r->n = r->next = 0;
     r->number = 0;
     return true;

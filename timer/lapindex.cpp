@@ -38,6 +38,7 @@ void LapIndexPass(LapScan* s, DFILE* f, LapReads reads) {
     Restart(Indexed);
     Trusted = false;
     LapScanStart(s, f, reads, {}, &Marks, LapMarkStride);
+    dfreadahead(f);
 }
 
 void LapIndexTaken(const LapScan* s) {
@@ -54,6 +55,7 @@ long long LapIndexUpdate(DFILE* f) {
     if (!grown) Restart(now);
     LapScan s;
     LapScanStart(&s, f, NO_READS, grown ? Tally : LapTally(), &Marks, LapMarkStride);
+    dfreadahead(f);
     const char* none[LapRun];
     while (LapScanNext(&s, none) > 0) {
     }
