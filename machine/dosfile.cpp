@@ -20,12 +20,15 @@
 #include "machine/dospath.h"
 
 constexpr size_t MaxBuffer = 1 << 20;
+// Shorter files are read in less time than a thread takes to start and its buffers cost.
+constexpr long long ReadAheadFrom = 8 << 20;
 
 // A pass over a long file: the next blocks are read on a thread of the stream's own while
 // the caller works on the last one (dfreadahead). The thread only ever reads into the
-// slots the caller has given back; the two meet through the counts alone.
+// slot the caller has given back (it is one block ahead); the two meet through
+// the counts alone.
 struct ReadAhead {
-    static constexpr int Slots = 4;
+    static constexpr int Slots = 2;
     std::unique_ptr<unsigned char[]> buf[Slots];
     size_t len[Slots] = {};
     std::atomic<long long> read{0};    // blocks read so far
@@ -207,7 +210,7 @@ static void ReadAheadOf(ReadAhead* ra, int fd, long long at, size_t size) {
 void dfreadahead(DFILE* f) {
     struct stat st;
     if (!f || f->writing || f->ahead || f->eof || f->pos < f->len ||
-        fstat(f->fd, &st) != 0 || st.st_size - f->end < (long long)MaxBuffer)
+        fstat(f->fd, &st) != 0 || st.st_size - f->end < ReadAheadFrom)
         return;
     auto ra = std::make_unique<ReadAhead>();
     for (auto& b : ra->buf) b.reset(new unsigned char[f->size]);

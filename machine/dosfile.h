@@ -21,7 +21,7 @@ int dfgetl(char* s, int n, DFILE* f);
 size_t dfblock(DFILE* f, const unsigned char** p);
 // For a pass through the whole of a long file with dfblock: from here on the next blocks
 // are read on a thread of their own while the caller works (until dfseek or dfclose).
-// Files shorter than 1 MB from here are read as before.
+// Files shorter than 8 MB from here are read as before.
 void dfreadahead(DFILE* f);
 // Reads take at most `size` bytes at a time (64 KB unless set; at most 1 MB). Only before
 // the first read.

@@ -263,7 +263,7 @@ TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
 // and goes on from the right place, and so does a close half-way.
 TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
     const std::string p = TempDir() + "/long.dat";
-    std::string bytes(3 * 1024 * 1024 + 12345, '\0');
+    std::string bytes(9 * 1024 * 1024 + 12345, '\0');
     for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 2654435761u >> 13);
     Spit(p, bytes);
     struct Pass {

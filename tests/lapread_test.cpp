@@ -226,4 +226,39 @@ TEST(LapRead, APassGoesOnWhereTheLastEnded) {
     }
 }
 
+// With a most number of marks, a full set drops every other mark and the stride doubles:
+// the marks left are still those of every stride-th page lap, however the file was taken
+// (in one pass or in two).
+TEST(LapRead, MarksThinOutWhenFull) {
+    const std::string path = MakeTempDir() + "/laps.dat";
+    for (int n : {7, 8, 9, 16, 17, 40, 100}) {
+        const std::string bytes = "hello\n" + Laps(1, n / 2) + std::string(70, 'x') + "\n" +
+                                  Laps(n / 2 + 1, n);
+        const Found want = Model(bytes);
+        for (size_t split : {bytes.size(), bytes.size() / 3}) {
+            SCOPED_TRACE(::testing::Message() << n << " laps, first pass " << split << " bytes");
+            std::vector<long long> marks;
+            LapScan s;
+            WriteFile(path, bytes.substr(0, split));
+            DFILE* f = dfopen(path.c_str(), "r");
+            LapScanStart(&s, f, NO_READS, {}, &marks, 2, 4);
+            const char* texts[LapRun];
+            while (LapScanNext(&s, texts) > 0) {
+            }
+            dfclose(f);
+            WriteFile(path, bytes);
+            f = dfopen(path.c_str(), "r");
+            LapScanStart(&s, f, NO_READS, s.done, &marks, s.stride, 4);
+            while (LapScanNext(&s, texts) > 0) {
+            }
+            dfclose(f);
+            EXPECT_LE(marks.size(), 4u);
+            std::vector<long long> every;
+            for (size_t k = 0; k < want.pageLineAt.size(); k += (size_t)s.stride)
+                every.push_back(want.pageLineAt[k]);
+            EXPECT_EQ(marks, every) << "stride " << s.stride;
+        }
+    }
+}
+
 }  // namespace

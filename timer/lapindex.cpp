@@ -1,4 +1,5 @@
 // The history window's index of the lap file.
+#include <algorithm>
 #include <vector>
 #include "timer/lapindex.h"
 
@@ -6,7 +7,8 @@ namespace tikko {
 
 namespace {
 
-std::vector<long long> Marks;   // Marks[m]: the line of page lap m * LapMarkStride + 1
+std::vector<long long> Marks;   // Marks[m]: the line of page lap m * Stride + 1
+long long Stride = LapMarkStride;
 LapTally Tally;                 // what the index holds, up to the line at Tally.at
 long long OpenPieces = 0;       // reads into an unfinished last line, beyond Tally.at
 DFILEID Indexed;                // the file as it was indexed
@@ -14,10 +16,12 @@ bool Trusted = false;           // the index can stand for that state of the fil
 DFILEID Grown;                  // the file after the watch's own appends since then
 
 // Marks for a pass from the start: one for every 512 lap lines the file's size can hold
-// is room enough, so that the marks never grow through copies of themselves.
+// is room enough, up to the most there are, so that the marks never grow through copies
+// of themselves.
 void Restart(const DFILEID& id) {
     Marks.clear();
-    Marks.reserve((size_t)(id.size / 24 / LapMarkStride + 1));
+    Stride = LapMarkStride;
+    Marks.reserve(std::min((size_t)(id.size / 24 / LapMarkStride + 1), LapMarksMost));
 }
 
 // A state that someone changed too recently may yet change again without showing it:
@@ -25,6 +29,7 @@ void Restart(const DFILEID& id) {
 // afresh. What the watch wrote itself is known.
 void Keep(const LapScan* s, const DFILEID& id, bool own) {
     Tally = s->done;
+    Stride = s->stride;
     OpenPieces = s->openPieces;
     Indexed = id;
     Trusted = own || dfsettled(id);
@@ -37,7 +42,7 @@ void LapIndexPass(LapScan* s, DFILE* f, LapReads reads) {
     Indexed = dfileid(f);
     Restart(Indexed);
     Trusted = false;
-    LapScanStart(s, f, reads, {}, &Marks, LapMarkStride);
+    LapScanStart(s, f, reads, {}, &Marks, Stride, LapMarksMost);
     dfreadahead(f);
 }
 
@@ -54,7 +59,7 @@ long long LapIndexUpdate(DFILE* f) {
     const bool grown = Trusted && now == Grown && now.size >= Tally.at;
     if (!grown) Restart(now);
     LapScan s;
-    LapScanStart(&s, f, NO_READS, grown ? Tally : LapTally(), &Marks, LapMarkStride);
+    LapScanStart(&s, f, NO_READS, grown ? Tally : LapTally(), &Marks, Stride, LapMarksMost);
     dfreadahead(f);
     const char* none[LapRun];
     while (LapScanNext(&s, none) > 0) {
@@ -66,10 +71,10 @@ long long LapIndexUpdate(DFILE* f) {
 LapTally LapIndexFrom(long long oldest) {
     LapTally from;
     if (Marks.empty()) return from;
-    size_t m = oldest > 1 ? (size_t)((oldest - 1) / LapMarkStride) : 0;
+    size_t m = oldest > 1 ? (size_t)((oldest - 1) / Stride) : 0;
     if (m >= Marks.size()) m = Marks.size() - 1;
     from.at = Marks[m];
-    from.pageLaps = (long long)m * LapMarkStride;
+    from.pageLaps = (long long)m * Stride;
     return from;
 }
 

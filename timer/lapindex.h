@@ -1,6 +1,7 @@
 // The history window's index of the lap file: the count of its reads of 39 characters,
-// and where the line of every 512th lap of a page's reads begins, so that a page reads
-// from the nearest mark instead of from the start. The restore's pass at start-up takes
+// and where the line of every 512th lap of a page's reads begins (of fewer in a file of
+// millions, see LapMarksMost), so that a page reads from the nearest mark instead of from
+// the start. The restore's pass at start-up takes
 // it; it is brought up to date when the window opens and before each page: read on over
 // the lines the watch appended itself, taken afresh from a file that anyone else changed.
 #pragma once
@@ -10,6 +11,9 @@
 namespace tikko {
 
 constexpr int LapMarkStride = 512;
+// At most this many marks (64 KB): from 4 million page laps on, a mark every 1,024 laps,
+// from 8 million every 2,048, and so on.
+constexpr size_t LapMarksMost = 8192;
 
 // Starts a pass over the whole of f (open for reading) that takes the index on its way;
 // LapIndexTaken afterwards keeps what the pass found.

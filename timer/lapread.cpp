@@ -104,7 +104,19 @@ long long Offset(const LapScan* s, const unsigned char* q) {
 // Notes the mark of the page lap about to be counted.
 inline void MarkPageLap(LapScan* s, long long lineAt) {
     if (s->done.pageLaps != s->nextMark) return;
-    s->marks->push_back(lineAt);
+    std::vector<long long>& marks = *s->marks;
+    if (s->maxMarks && marks.size() >= s->maxMarks) {
+        // Every other mark goes: those left are those of twice the stride.
+        size_t kept = 0;
+        for (size_t m = 0; m < marks.size(); m += 2) marks[kept++] = marks[m];
+        marks.resize(kept);
+        s->stride *= 2;
+        if ((long long)kept * s->stride != s->done.pageLaps) {
+            s->nextMark = (long long)kept * s->stride;
+            return;
+        }
+    }
+    marks.push_back(lineAt);
     s->nextMark += s->stride;
 }
 
@@ -193,13 +205,14 @@ int EndLine(LapScan* s, const char** texts, int n) {
 }  // namespace
 
 void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from,
-                  std::vector<long long>* marks, int stride) {
+                  std::vector<long long>* marks, long long stride, size_t maxMarks) {
     s->f = f;
     s->reads = reads;
     s->done = from;
     s->openPieces = 0;
     s->marks = marks;
     s->stride = stride;
+    s->maxMarks = maxMarks;
     // The first page lap from here that gets a mark.
     s->nextMark = marks ? (from.pageLaps + stride - 1) / stride * stride : LLONG_MAX;
     s->ended = dfseek(f, (long)from.at) != 0;

@@ -33,8 +33,11 @@ struct LapScan {
     // later pass goes on from: that line may yet be finished).
     long long openPieces;
     // When set, the pass notes the line offset of every page lap numbered stride·m + 1.
+    // With maxMarks, a full set of marks drops every other one and the stride doubles,
+    // so that the marks take the same room for a file of any length.
     std::vector<long long>* marks;
     long long stride, nextMark;
+    size_t maxMarks;
     bool ended;
     // The block of the file in hand, and the file offset just past it.
     const unsigned char *p, *e;
@@ -49,9 +52,11 @@ struct LapScan {
 };
 
 // Starts a pass at `from.at`, the start of a line, with what was found before it.
-// `marks`, when given, holds the marks up to `from` and gets the rest.
+// `marks`, when given, holds the marks up to `from` (at `stride`) and gets the rest;
+// s->stride tells the stride they end with.
 void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from = {},
-                  std::vector<long long>* marks = nullptr, int stride = 512);
+                  std::vector<long long>* marks = nullptr, long long stride = 512,
+                  size_t maxMarks = 0);
 // The next laps of the chosen reads, in the order of the file: the number of texts put in
 // `texts`, 0 at the end. A text is the 23 characters of a lap line (lap time, a blank,
 // total time), not terminated, valid until the next call.
