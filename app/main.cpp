@@ -14,6 +14,8 @@
 #include "machine/outputs.h"
 #include "machine/stop.h"
 #include "timer/layout.h"
+#include "timer/lapreport.h"
+#include "timer/savesign.h"
 #include "timer/tikko.h"
 #include "win/kitwin.h"
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "machine/ascii.h"
-#include "machine/dosfile.h"
+#include "machine/dospath.h"
 #include "machine/keynames.h"
 #include "machine/keysocket.h"
 

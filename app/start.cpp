@@ -11,10 +11,11 @@
 #include "frontends/terminal/graphics_mode.h"
 #include "frontends/window/window.h"
 #include "machine/clock.h"
-#include "machine/dosfile.h"
+#include "machine/dospath.h"
 #include "machine/keysocket.h"
 #include "machine/frontend.h"
 #include "machine/stop.h"
+#include "timer/laplock.h"
 #include "timer/tikko.h"
 
 using namespace tikko;

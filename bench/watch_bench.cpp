@@ -9,6 +9,7 @@
 
 #include "bench/benchscreen.h"
 #include "kit/kit.h"
+#include "timer/pending.h"
 #include "timer/tikko.h"
 
 using namespace tikko;

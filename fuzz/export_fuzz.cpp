@@ -1,10 +1,14 @@
 // The lap export on any lap file and any file name: the rows are the laps the restore
-// finds, with the figures of their texts, and the JSON strings are well formed.
+// finds, with the figures of their texts, and the JSON strings are well formed. And the
+// lap file's reader itself, in blocks of any size, so that lines meet a block's end
+// anywhere: the laps of both reads and the count of the pieces are those of the rules.
 #include <cctype>
 #include <fuzzer/FuzzedDataProvider.h>
 #include "fuzz/memfile.h"
+#include "machine/dosfile.h"
 #include "timer/export.h"
 #include "timer/lapline.h"
+#include "timer/lapread.h"
 
 namespace {
 
@@ -54,8 +58,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemFile file;
     FuzzedDataProvider in(data, size);
     const std::string name = in.ConsumeRandomLengthString(64);
+    const size_t block = in.ConsumeIntegralInRange<size_t>(1, 80);
     const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
     file.Put(bytes.data(), bytes.size());
+
+    for (LapReads reads : {RESTORE_READS, PAGE_READS}) {
+        const int limit = reads == RESTORE_READS ? LapReadLimit : PageReadLimit;
+        std::vector<std::string> want;
+        for (const std::string& p : TextPieces(bytes.data(), bytes.size(), limit))
+            if (LapLineOk(p.c_str())) want.push_back(p.substr(0, 23));
+        DFILE* f = dfopen(file.path.c_str(), "r");
+        FUZZ_CHECK(f != nullptr);
+        dfsetbuf(f, block);
+        LapScan scan;
+        LapScanStart(&scan, f, reads);
+        std::vector<std::string> got;
+        const char* texts[LapRun];
+        while (const int n = LapScanNext(&scan, texts))
+            for (int j = 0; j < n; ++j) got.emplace_back(texts[j], 23);
+        dfclose(f);
+        FUZZ_CHECK(got == want);
+        FUZZ_CHECK(LapScanPieces(&scan) ==
+                   (long long)TextPieces(bytes.data(), bytes.size(), LapReadLimit).size());
+    }
 
     std::vector<LapRow> rows;
     FUZZ_CHECK(ReadLapRows(file.path.c_str(), &rows));

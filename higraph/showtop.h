@@ -4,6 +4,3 @@
 
 // pTime may be null: the title then stands centred.
 void ShowTopLine(const char* pTitle, const char* pTime);
-
-// Until every caller of ShowTopTime includes showtopt.h itself.
-#include "higraph/showtopt.h"

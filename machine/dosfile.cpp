@@ -2,85 +2,76 @@
 // collects what is written and hands it to the file in one write at close, so that a line
 // is on disk whole or not at all.
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <pthread.h>
 #include <string>
-#include <sys/file.h>
+#include <system_error>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
-#include "machine/ascii.h"
 #include "machine/dosfile.h"
+#include "machine/dospath.h"
+
+constexpr size_t MaxBuffer = 1 << 20;
+// Shorter files are read in less time than a thread takes to start and its buffers cost.
+constexpr long long ReadAheadFrom = 8 << 20;
+
+// A pass over a long file: the next blocks are read on a thread of the stream's own while
+// the caller works on the last one (dfreadahead). The thread only ever reads into the
+// slot the caller has given back (it is one block ahead); the two meet through
+// the counts alone.
+struct ReadAhead {
+    static constexpr int Slots = 2;
+    std::unique_ptr<unsigned char[]> buf[Slots];
+    size_t len[Slots] = {};
+    std::atomic<long long> read{0};    // blocks read so far
+    std::atomic<long long> freed{0};   // blocks the caller is done with
+    std::atomic<bool> end{false};      // a read met the end of the file (or failed)
+    std::atomic<bool> stop{false};
+    long long handed = 0;              // blocks handed to the caller
+    std::thread thread;
+};
 
 struct DFILE {
     int fd = -1;
     bool text = true;
     bool writing = false;
     bool eof = false;
+    bool appendText = false;     // opened with "a": see PrepareTextAppend
     bool lineEndFirst = false;   // what is appended must begin a line of its own
+    std::string path;
     std::string out;
     size_t pos = 0, len = 0;
     long long end = 0;   // the file offset just past what buf holds
-    unsigned char buf[65536];
+    size_t size = 65536;   // of buf, which a stream gets at its first read
+    std::unique_ptr<unsigned char[]> buf;
+    std::unique_ptr<ReadAhead> ahead;
 };
 
-// A DOS name is the same in any case. The entry of `dir` that `part` names: itself when it
-// is there as written, else the one that matches it ignoring case (the first by name, when
-// several do), else `part` as written, for a file about to be made.
-static std::string EntryIgnoringCase(const std::string& dir, const std::string& part) {
-    struct stat st;
-    if (part == "." || part == ".." || lstat((dir + "/" + part).c_str(), &st) == 0)
-        return part;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return part;
-    std::string found;
-    while (const dirent* e = readdir(d)) {
-        const size_t n = std::strlen(e->d_name);
-        if (n != part.size() || (!found.empty() && found < e->d_name)) continue;
-        size_t i = 0;
-        while (i < n && AsciiLower(e->d_name[i]) == AsciiLower(part[i])) i++;
-        if (i == n) found = e->d_name;
-    }
-    closedir(d);
-    return found.empty() ? part : found;
-}
-
-std::string DosPath(const char* name) {
-    if (!name) return "";
-    if (std::isalpha((unsigned char)name[0]) && name[1] == ':') {
-        const char drive = (char)std::toupper((unsigned char)name[0]);
-        const std::string var = std::string("TIKKO_DRIVE_") + drive;
-        const char* dir = std::getenv(var.c_str());
-        if ((!dir || !*dir) && drive == 'C') dir = std::getenv("HOME");
-        if (!dir || !*dir) return "";   // an unmapped drive holds no files
-        std::string path = dir;
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        const char* p = name + 2;
-        while (*p) {
-            const char* end = p;
-            while (*end && *end != '\\' && *end != '/') end++;
-            if (end > p) {
-                const std::string entry = EntryIgnoringCase(path, std::string(p, end));
-                path = (path.back() == '/' ? path : path + "/") + entry;
-            }
-            p = *end ? end + 1 : end;
-        }
-        return path;
-    }
-    return name;
+static void StopReadAhead(DFILE* f) {
+    if (!f->ahead) return;
+    f->ahead->stop = true;
+    f->ahead->thread.join();
+    f->ahead.reset();
 }
 
 // Text appended to a text file must read back as lines of their own: a 0x1A that ends the
 // file (editors of the time put one there) would hide it, and a last line without its line
 // end would run into it. The first is cut off, the second gets its line end first.
-static void PrepareTextAppend(DFILE* f, const std::string& path, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) return;
+// Done just before the write, so that a stream that writes nothing leaves the file as it
+// was.
+static void PrepareTextAppend(DFILE* f) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
     // The stream itself is write-only; a file the user may not read is left as it is.
-    const int rfd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int rfd = open(f->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (rfd < 0) return;
     struct stat rst;
     if (fstat(rfd, &rst) == 0 && rst.st_dev == st.st_dev && rst.st_ino == st.st_ino) {
@@ -125,7 +116,8 @@ DFILE* dfopen(const char* name, const char* mode) {
     f->fd = fd;
     f->writing = writing;
     f->text = std::strchr(mode, 'b') == nullptr;
-    if (mode[0] == 'a' && f->text) PrepareTextAppend(f, path, st);
+    f->appendText = mode[0] == 'a' && f->text;
+    if (f->appendText) f->path = path;
     return f;
 }
 
@@ -133,8 +125,10 @@ DFILE* dfopen(const char* name, const char* mode) {
 static bool Fill(DFILE* f) {
     if (f->eof) return false;
     if (f->pos < f->len) return true;
+    StopReadAhead(f);
+    if (!f->buf) f->buf.reset(new unsigned char[f->size]);
     ssize_t n;
-    do n = read(f->fd, f->buf, sizeof f->buf);
+    do n = pread(f->fd, f->buf.get(), f->size, f->end);
     while (n < 0 && errno == EINTR);
     if (n <= 0) {
         f->eof = true;
@@ -167,7 +161,7 @@ int dfgetl(char* s, int n, DFILE* f) {
     if (!f || f->writing || n <= 0) return 0;
     int k = 0;
     while (k < n - 1 && Fill(f)) {
-        const unsigned char* p = f->buf + f->pos;
+        const unsigned char* p = f->buf.get() + f->pos;
         const size_t room = std::min(f->len - f->pos, (size_t)(n - 1 - k));
         size_t run = 0;
         if (f->text)
@@ -190,6 +184,79 @@ int dfgetl(char* s, int n, DFILE* f) {
     }
     s[k] = 0;
     return k;
+}
+
+static void ReadAheadOf(ReadAhead* ra, int fd, long long at, size_t size) {
+    for (long long k = 0;; ++k) {
+        while (k - ra->freed.load(std::memory_order_acquire) >= ReadAhead::Slots) {
+            if (ra->stop) return;
+            std::this_thread::yield();
+        }
+        if (ra->stop) return;
+        const int slot = (int)(k % ReadAhead::Slots);
+        ssize_t n;
+        do n = pread(fd, ra->buf[slot].get(), size, at);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ra->end.store(true, std::memory_order_release);
+            return;
+        }
+        ra->len[slot] = (size_t)n;
+        at += n;
+        ra->read.store(k + 1, std::memory_order_release);
+    }
+}
+
+void dfreadahead(DFILE* f) {
+    struct stat st;
+    if (!f || f->writing || f->ahead || f->eof || f->pos < f->len ||
+        fstat(f->fd, &st) != 0 || st.st_size - f->end < ReadAheadFrom)
+        return;
+    auto ra = std::make_unique<ReadAhead>();
+    for (auto& b : ra->buf) b.reset(new unsigned char[f->size]);
+    // Signals are for the program's own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        ra->thread = std::thread(ReadAheadOf, ra.get(), f->fd, f->end, f->size);
+        f->ahead = std::move(ra);
+    } catch (const std::system_error&) {
+        // No thread: the stream reads as it always does.
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// The next block from the thread, once it is there; the last one goes back to it.
+static size_t AheadBlock(DFILE* f, const unsigned char** p) {
+    ReadAhead* ra = f->ahead.get();
+    ra->freed.store(ra->handed, std::memory_order_release);
+    while (ra->read.load(std::memory_order_acquire) <= ra->handed) {
+        if (ra->end.load(std::memory_order_acquire) &&
+            ra->read.load(std::memory_order_acquire) <= ra->handed) {
+            f->eof = true;
+            return 0;
+        }
+        std::this_thread::yield();
+    }
+    const int slot = (int)(ra->handed++ % ReadAhead::Slots);
+    *p = ra->buf[slot].get();
+    f->end += (long long)ra->len[slot];
+    return ra->len[slot];
+}
+
+size_t dfblock(DFILE* f, const unsigned char** p) {
+    if (f && f->ahead && f->pos == f->len) return f->eof ? 0 : AheadBlock(f, p);
+    if (!f || f->writing || !Fill(f)) return 0;
+    *p = f->buf.get() + f->pos;
+    const size_t n = f->len - f->pos;
+    f->pos = f->len;
+    return n;
+}
+
+void dfsetbuf(DFILE* f, size_t size) {
+    if (!f || f->buf) return;
+    f->size = std::clamp(size, (size_t)1, MaxBuffer);
 }
 
 char* dfgets(char* s, int n, DFILE* f) {
@@ -220,11 +287,22 @@ DFILEID dfileid(DFILE* f) {
         id.ino = st.st_ino;
         id.size = st.st_size;
         id.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        id.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
     }
     return id;
 }
 
+bool dfsettled(const DFILEID& id) {
+    // File systems stamp changes with a coarse clock (a few milliseconds, or seconds on
+    // some); two seconds cover them.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+    return nowNs - std::max(id.mtimeNs, id.ctimeNs) >= 2000000000LL;
+}
+
 int dfseek(DFILE* f, long offset) {
+    if (f) StopReadAhead(f);
     if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
     f->pos = f->len = 0;
     f->end = offset;
@@ -241,34 +319,41 @@ int dfputs(const char* s, DFILE* f) {
     return 0;
 }
 
-// One write; what a short or failed write left behind is cut off again.
+// One write; what a short or failed write left behind is cut off again. A short write (a
+// full disk, a file-size limit) is followed by one for the rest, which tells why.
 static int WriteWhole(DFILE* f) {
     if (f->out.empty()) return 0;
+    if (f->appendText) PrepareTextAppend(f);
     if (f->lineEndFirst) f->out.insert(0, "\r\n");
     struct stat st;
     const bool regular = fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
-    ssize_t n;
-    do n = write(f->fd, f->out.data(), f->out.size());
-    while (n < 0 && errno == EINTR);
-    bool ok = n == (ssize_t)f->out.size();
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < f->out.size()) {
+        const ssize_t n = write(f->fd, f->out.data() + done, f->out.size() - done);
+        if (n > 0) done += (size_t)n;
+        else if (n == 0) errno = ENOSPC, ok = false;
+        else if (errno != EINTR) ok = false;
+    }
     if (ok && fsync(f->fd) < 0 && errno != EINVAL && errno != EROFS) ok = false;
-    if (!ok && regular && n > 0) {
+    if (!ok && regular && done > 0) {
         const int e = errno;
         if (ftruncate(f->fd, st.st_size) < 0) {
         }
         errno = e;
     }
-    if (!ok && n >= 0 && errno == 0) errno = ENOSPC;
     return ok ? 0 : -1;
 }
 
-int dfclose(DFILE* f) {
+int dfclose(DFILE* f, DFILEID* written) {
     if (!f) return -1;
     int r = 0;
     if (f->writing) {
         errno = 0;
         r = WriteWhole(f);
+        if (r == 0 && written) *written = dfileid(f);
     }
+    StopReadAhead(f);
     const int e = errno;
     close(f->fd);
     delete f;
@@ -287,110 +372,4 @@ bool disregular(const char* name, long long* size) {
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = st.st_size;
     return true;
-}
-
-static bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-int dlock(DLOCK* l, const char* name, bool create) {
-    l->fd = -1;
-    l->created = false;
-    const std::string path = DosPath(name);
-    if (path.empty()) {
-        errno = ENOENT;
-        return DLOCK_NONE;
-    }
-    // A few rounds: the name may change hands between the open and the lock.
-    for (int round = 0; round < 8; ++round) {
-        struct stat st;
-        bool made = false;
-        int fd = -1;
-        if (stat(path.c_str(), &st) == 0) {
-            // Nothing but a regular file is opened: a FIFO or a device is never touched.
-            if (!S_ISREG(st.st_mode)) {
-                errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-                return DLOCK_NONE;
-            }
-            // For writing where it can be: NFS grants an exclusive lock only so.
-            fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            if (fd < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY))
-                fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        } else if (errno == ENOENT && create) {
-            // O_EXCL: never through a symlink, and never a file that someone else made.
-            fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (fd < 0 && errno == EEXIST) {
-                struct stat lst;
-                if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return DLOCK_NONE;
-                continue;
-            }
-            made = fd >= 0;
-        }
-        if (fd < 0) return DLOCK_NONE;
-        struct stat got;
-        if (fstat(fd, &got) != 0 || !S_ISREG(got.st_mode)) {
-            close(fd);
-            errno = EINVAL;
-            return DLOCK_NONE;
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int e = errno;
-            close(fd);
-            errno = e;
-            return e == EWOULDBLOCK ? DLOCK_BUSY : DLOCK_NONE;
-        }
-        // Granted: but the name may meanwhile stand for another file (renamed away by the
-        // Tikko that held it), and a lock on that one keeps nobody out.
-        struct stat now;
-        if (stat(path.c_str(), &now) == 0 && SameFile(now, got)) {
-            l->fd = fd;
-            l->created = made;
-            return DLOCK_HELD;
-        }
-        close(fd);
-    }
-    errno = EAGAIN;
-    return DLOCK_NONE;
-}
-
-void dunlock(DLOCK* l, const char* name, bool dropMade) {
-    if (l->fd < 0) return;
-    if (dropMade && l->created) {
-        const std::string path = DosPath(name);
-        struct stat st, now;
-        if (fstat(l->fd, &st) == 0 && st.st_size == 0 && stat(path.c_str(), &now) == 0 &&
-            SameFile(st, now))
-            unlink(path.c_str());
-    }
-    close(l->fd);
-    l->fd = -1;
-    l->created = false;
-}
-
-// Where a path leads: its real path when it exists, else the real path of its directory
-// and its last name, a dangling symlink followed to where its file would be made.
-static std::string PlaceOf(std::string p) {
-    for (int hops = 0; hops < 40; ++hops) {
-        char real[PATH_MAX];
-        if (realpath(p.c_str(), real)) return real;
-        const size_t slash = p.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-        const std::string base = slash == std::string::npos ? p : p.substr(slash + 1);
-        char link[PATH_MAX];
-        const ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n > 0) {
-            link[n] = 0;
-            p = link[0] == '/' ? std::string(link) : dir + "/" + link;
-            continue;
-        }
-        if (!realpath(dir.c_str(), real)) return p;
-        return std::string(real) + (std::strcmp(real, "/") ? "/" : "") + base;
-    }
-    return p;
-}
-
-bool SameFilePath(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return SameFile(sa, sb);
-    return PlaceOf(a) == PlaceOf(b);
 }

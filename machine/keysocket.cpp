@@ -23,7 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "machine/dosfile.h"
+#include "machine/dospath.h"
 #include "machine/keybuf.h"
 #include "machine/keynames.h"
 

@@ -17,7 +17,15 @@ static void OnSignal(int) {
     }
 }
 
+void IgnoreFileSizeSignal() {
+    struct sigaction sa = {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 void StopInstallSignals() {
+    IgnoreFileSizeSignal();
     if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) < 0) Pipe[0] = Pipe[1] = -1;
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;

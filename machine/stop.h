@@ -5,7 +5,11 @@
 enum { STOP_NONE = 0, STOP_AS_F10 = 1, STOP_SWITCH_OFF = 2 };
 
 // Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT; they only set a flag.
+// SIGXFSZ is ignored, as IgnoreFileSizeSignal does.
 void StopInstallSignals();
+// A write past the file-size limit (ulimit -f) fails with EFBIG, to be reported like any
+// failed write, instead of ending the program.
+void IgnoreFileSizeSignal();
 void RequestStop(int how);
 int StopRequest();
 // A descriptor that becomes readable when a signal came, for front ends to poll.

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 #include "machine/dosfile.h"
+#include "machine/doslock.h"
+#include "machine/dospath.h"
 
 namespace {
 
@@ -256,6 +258,53 @@ TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
     }
 }
 
+// A long file read ahead on the stream's own thread gives the same bytes, in blocks of the
+// same sizes, as read plainly; a seek or a line read in the middle ends the reading ahead
+// and goes on from the right place, and so does a close half-way.
+TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
+    const std::string p = TempDir() + "/long.dat";
+    std::string bytes(9 * 1024 * 1024 + 12345, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 2654435761u >> 13);
+    Spit(p, bytes);
+    struct Pass {
+        std::string got;
+        std::vector<size_t> blocks;
+    };
+    auto pass = [&](bool ahead, size_t upTo) {
+        Pass r;
+        DFILE* f = dfopen(p.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return r;
+        if (ahead) dfreadahead(f);
+        const unsigned char* b;
+        while (r.got.size() < upTo) {
+            const size_t n = dfblock(f, &b);
+            if (!n) break;
+            r.got.append(reinterpret_cast<const char*>(b), n);
+            r.blocks.push_back(n);
+            EXPECT_EQ(dftell(f), (long long)r.got.size());
+        }
+        if (upTo < bytes.size()) {
+            // Half-way: back to an offset, then a line read from there.
+            EXPECT_EQ(dfseek(f, 1000001), 0);
+            char s[40];
+            const int n = dfgetl(s, sizeof s, f);
+            EXPECT_EQ(std::string(s, n), bytes.substr(1000001, n));
+            const size_t rest = dfblock(f, &b);
+            EXPECT_GT(rest, 0u);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(b), rest) ==
+                        bytes.substr(1000001 + n, rest));
+        }
+        dfclose(f);
+        return r;
+    };
+    const Pass plain = pass(false, bytes.size()), ahead = pass(true, bytes.size());
+    EXPECT_TRUE(plain.got == bytes);
+    EXPECT_TRUE(ahead.got == bytes);
+    EXPECT_EQ(ahead.blocks, plain.blocks);
+    pass(true, 2 * 65536);   // a seek and a close half-way: no hang, nothing left running
+}
+
 // What dlock gives for each kind of name, and that it touches nothing it should not.
 TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
     const std::string d = TempDir();
@@ -283,7 +332,7 @@ TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
         EXPECT_EQ(dlock(&l, path.c_str(), c.create), c.result) << c.name;
         EXPECT_EQ(l.created, c.made) << c.name;
         EXPECT_EQ(l.fd >= 0, c.result == DLOCK_HELD) << c.name;
-        dunlock(&l, path.c_str(), false);
+        dunlock(&l, false);
     }
     EXPECT_EQ(Slurp(d + "/laps"), "x");
     struct stat st;
@@ -298,10 +347,10 @@ TEST(DosFile, ASecondLockIsRefusedUntilTheFirstGoes) {
     // Another open of the file is another holder, as another process would be.
     EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_BUSY);
     EXPECT_EQ(b.fd, -1);
-    dunlock(&a, p.c_str(), false);
+    dunlock(&a, false);
     EXPECT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     EXPECT_FALSE(b.created);
-    dunlock(&b, p.c_str(), false);
+    dunlock(&b, false);
 }
 
 // A lock is on the file the name stands for: after the holder has renamed it away, the
@@ -315,15 +364,15 @@ TEST(DosFile, ALockFollowsTheNameNotTheRenamedFile) {
     ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     EXPECT_TRUE(b.created);
     EXPECT_EQ(dlock(&c, p.c_str(), true), DLOCK_BUSY);
-    dunlock(&a, p.c_str(), true);   // not made by that lock: stays
+    dunlock(&a, true);   // not made by that lock: stays
     EXPECT_EQ(Slurp(p + ".bak"), "old");
-    dunlock(&b, p.c_str(), true);   // made and still empty: removed
+    dunlock(&b, true);   // made and still empty: removed
     struct stat st;
     EXPECT_NE(stat(p.c_str(), &st), 0);
 
     ASSERT_EQ(dlock(&b, p.c_str(), true), DLOCK_HELD);
     Spit(p, "lap");
-    dunlock(&b, p.c_str(), true);   // made but written to: stays
+    dunlock(&b, true);   // made but written to: stays
     EXPECT_EQ(Slurp(p), "lap");
 }
 

@@ -113,6 +113,23 @@ else
     fail "a dangling symlink: exit $RC, stderr: $ERR"
 fi
 
+# A symlink to a series: restored, and a new series (Reset, then Start at lap 1) keeps
+# the link, the old series beside the file it leads to, the new one in that file.
+D=$WORK/linked
+mkdir -p "$D/data"
+lap_lines 3 > "$D/data/run.dat"
+cp "$D/data/run.dat" "$D/old.dat"
+ln -s data/run.dat "$D/LAPS"
+printf 'key F6\nkey F3\nwait 1\nkey Space\nkey F10\n' > "$D/s.txt"
+run_script "$D" s.txt LAPS
+if [ "$RC" = 0 ] && [ -z "$ERR" ] && [ "$(readlink "$D/LAPS")" = data/run.dat ] &&
+   cmp -s "$D/data/run.dat.bak" "$D/old.dat" && check_laps "$D/data/run.dat" --fresh --lines 2 &&
+   [ ! -e "$D/LAPS.bak" ] && [ ! -L "$D/LAPS.bak" ]; then
+    pass "a symlink, new series: the link stays, the old series in data/run.dat.bak, the new one in data/run.dat"
+else
+    fail "a symlink, new series: exit $RC, stderr: $ERR, link: $(readlink "$D/LAPS"), $(ls -la "$D" "$D/data")"
+fi
+
 run_case dangling-nodir 'ln -s no/such/dir/target.dat LAPS'
 if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign dangling-nodir; then
     pass "a symlink into a missing directory: screens as without a file but the sign, exit 3 with the laps"

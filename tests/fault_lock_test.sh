@@ -105,6 +105,48 @@ else
     fail "after kill -9: exit $RC, stderr: $ERR"
 fi
 
+# The lap file renamed away under a running Tikko, and a second one started on the name:
+# it makes a new L.DAT and holds it; the first never writes there.
+D=$WORK/renamed
+mkdir -p "$D"
+start_first "$D"
+mv "$D/L.DAT" "$D/moved.dat"
+cp "$D/moved.dat" "$D/moved.before"
+rm -f "$D/mark.pbm"
+(cd "$D" && exec "$TIKKO" --script "$WORK/held.txt" L.DAT </dev/null >b.out 2>b.err) &
+B=$!
+await_file "$D/mark.pbm" || fail "renamed: the second Tikko did not start"
+kill -TERM "$PID"   # the first's final split
+await_exit "$PID"
+arc=$RC
+kill -TERM "$B"
+await_exit "$B"
+brc=$RC
+want="tikko: L.DAT was renamed or replaced while the watch ran, and another Tikko holds the file there now"
+if [ "$arc" = 3 ] && [ "$(head -n 2 "$D/first.err")" = "$want"$'\nCould not save 1 lap to L.DAT:' ] &&
+   [ "$brc" = 0 ] && check_laps "$D/L.DAT" --fresh --lines 2 && cmp -s "$D/moved.dat" "$D/moved.before"; then
+    pass "renamed under the first Tikko: the second's 2 laps alone in L.DAT, the first's final lap reported (exit 3), the renamed file untouched"
+else
+    fail "renamed: first exit $arc ($(cat "$D/first.err")), second exit $brc, L.DAT: $(cat "$D/L.DAT")"
+fi
+
+# Replaced by an editor's save (a new file renamed over it): the Tikko neither writes into
+# the new file nor keeps others out of it.
+D=$WORK/replaced
+mkdir -p "$D"
+start_first "$D"
+{ cat "$D/L.DAT"; lap_lines 1; } > "$D/edited.tmp"
+mv "$D/edited.tmp" "$D/L.DAT"
+cp "$D/L.DAT" "$D/edited.dat"
+kill -TERM "$PID"
+await_exit "$PID"
+want="tikko: L.DAT was renamed or replaced while the watch ran, and the file there now holds laps the watch did not write"
+if [ "$RC" = 3 ] && [ "$(head -n 1 "$D/first.err")" = "$want" ] && cmp -s "$D/L.DAT" "$D/edited.dat"; then
+    pass "replaced under the Tikko: the new file untouched, the final lap reported (exit 3)"
+else
+    fail "replaced: exit $RC ($(cat "$D/first.err"))"
+fi
+
 # Started at the same moment, again and again: one runs, the other refuses; never both.
 D=$WORK/together
 mkdir -p "$D"

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "higraph/showkeys.h"
-#include "higraph/showtop.h"
+#include "higraph/showtopt.h"
+#include "machine/dosfile.h"
 #include "machine/keynames.h"
 #include "machine/screen.h"
 #include "kit/kit.h"
 #include "tests/winscreen.h"
+#include "timer/pending.h"
 #include "timer/tikko.h"
 
 using namespace tikko;
@@ -323,6 +325,59 @@ TEST_F(History, PagesOfALongFileFromTheirMarks) {
     for (int step = 0; step < 70; ++step) Key(KEY_F10);   // up through marks 1 to 4
     EXPECT_EQ(hcur, 10 + 70 * 9);
     EXPECT_EQ(PageShows(hcur, 3000), "");
+}
+
+// Pages whose oldest lap is the first lap after a mark (513, 1025, 1537), the last before
+// it, and the one after; foreign lines stand just before the marked laps, so that a mark
+// one line off loses or adds a row.
+TEST_F(History, PagesWhoseOldestLapIsOnAMark) {
+    WriteLaps(1600, {{1, "hello\r\n"}, {513, std::string(70, 'x') + "\r\n"}, {1025, "\r\n"},
+                     {1537, " 0:00:01.00\r\n"}});
+    Open();
+    EXPECT_EQ(hlin, 1600 + 1 + 2 + 1 + 1);
+    for (int oldest : {513, 512, 514, 1025, 1024, 1026, 1537, 1536, 1538, 1}) {
+        PrintHistory((short)(oldest + 9 - hcur));
+        AfterKey();
+        ASSERT_EQ(hcur, oldest < 10 ? 10 : oldest + 9);
+        EXPECT_EQ(PageShows(hcur, 1600), "") << "oldest lap " << oldest;
+    }
+}
+
+// The window takes its index from the restore at start-up and keeps it: it reads on over
+// the lines the watch appended itself, and takes the file afresh when another program
+// rewrote it.
+TEST_F(History, TheRestoresIndexFollowsTheWatchsOwnLines) {
+    WriteLaps(2000);
+    // A file changed just now might change again unseen, and is indexed afresh at every
+    // look; the index of a file changed before that is kept.
+    for (int i = 0; i < 200; ++i) {
+        DFILE* f = dfopen(path.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        const bool settled = dfsettled(dfileid(f));
+        dfclose(f);
+        if (settled) break;
+        usleep(50000);
+    }
+    laps = 1;
+    ReadWatch();
+    EXPECT_EQ(laps, 2001);
+    long total = 0;
+    for (int k = 1; k <= 2000; ++k) LapLine(k, &total);
+    for (int k = 2001; k <= 2003; ++k) SaveLapLine(LapLine(k, &total) + "\n");
+    EXPECT_EQ(UnsavedLaps(), 0);
+    Open();
+    EXPECT_EQ(hlin, 2003);
+    EXPECT_EQ(PageShows(2003, 2003), "");
+    Key(KEY_ESC);
+
+    // Rewritten in place: a foreign line in front moves every line (and makes the file
+    // longer than the watch left it, as if it had appended).
+    WriteLaps(2003, {{1, std::string(28, 'x') + "\r\n"}});
+    Open();
+    EXPECT_EQ(hlin, 2004);
+    EXPECT_EQ(PageShows(2004, 2003), "");
+    Key(KEY_RIGHT);
+    EXPECT_EQ(PageShows(10, 2003), "");
 }
 
 class LongRows : public History, public ::testing::WithParamInterface<int> {};

@@ -1,9 +1,16 @@
 // Laps that could not be written wait for the next split that can write them.
 #include <gtest/gtest.h>
+#include <cctype>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "kit/kit.h"
+#include "machine/doslock.h"
 #include "machine/screen.h"
 #include "tests/scriptrun.h"
+#include "timer/laplock.h"
+#include "timer/lapreport.h"
+#include "timer/pending.h"
 #include "timer/tikko.h"
 
 using namespace tikko;
@@ -137,5 +144,132 @@ TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
         testing::ExitedWithCode(99),
         "Fatal error: Out of memory\nCould not save 1 lap to " + d + "/no/such/L.DAT:\n");
 }
+
+// A lap file that is a symbolic link: a new series keeps the link, the file it leads to
+// becomes the backup beside that file, and the new series is written where it was, under
+// the watch's lock.
+TEST(Laps, ANewSeriesOnASymlinkKeepsTheLinkAndBacksUpItsFile) {
+    const struct {
+        const char* what;
+        const char* link;      // what L.DAT holds, from the test's directory
+        const char* hop;       // a second link on the way, or null
+        const char* file;      // where the laps are
+    } cases[] = {
+        {"relative link", "data/run.dat", nullptr, "data/run.dat"},
+        {"absolute link", "@/data/run.dat", nullptr, "data/run.dat"},
+        {"a link to a link", "hop.dat", "data/run.dat", "data/run.dat"},
+        {"a link with .. in it", "data/inner/../run.dat", nullptr, "data/run.dat"},
+    };
+    const std::string old = " 0:00:05.00  0:00:05.00\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = MakeTempDir();
+        ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((d + "/data/inner").c_str(), 0755), 0);
+        const std::string file = d + "/" + c.file;
+        WriteFile(file, old);
+        std::string link = c.link;
+        if (link[0] == '@') link = d + link.substr(1);
+        ASSERT_EQ(symlink(link.c_str(), (d + "/L.DAT").c_str()), 0);
+        if (c.hop) {
+            ASSERT_EQ(symlink(c.hop, (d + "/hop.dat").c_str()), 0);
+        }
+        filnam = d + "/L.DAT";
+        const int unsaved = UnsavedLaps();
+        ASSERT_TRUE(LockLapFile());
+        ResetWatch();
+        StartWatch();   // lap 1: a new series
+        SplitWatch();
+        running = 0;
+
+        char got[4096] = {};
+        ASSERT_GT(readlink(filnam.c_str(), got, sizeof got - 1), 0) << "L.DAT is still a link";
+        EXPECT_EQ(std::string(got), link);
+        EXPECT_EQ(ReadFile(file + ".bak"), old) << "the old series beside its file";
+        EXPECT_EQ(ReadFile(file).size(), 25u) << "the new series where it was";
+        struct stat st;
+        EXPECT_NE(lstat((filnam + ".bak").c_str(), &st), 0) << "no backup beside the link";
+        DLOCK other;
+        EXPECT_EQ(dlock(&other, file.c_str(), false), DLOCK_BUSY) << "the watch holds the file";
+        EXPECT_EQ(UnsavedLaps(), unsaved);
+        UnlockLapFile();
+    }
+}
+
+// The lap file renamed or replaced under the running watch: the watch goes on in what
+// now stands at the name only when that is empty and no other Tikko holds it; else the
+// series is held for the report, and the file there is left as it is.
+struct Moved {
+    const char* what;
+    bool otherLaps;     // what now stands at the name holds laps the watch did not write
+    bool otherTikko;    // another Tikko holds it
+    bool nothing;       // nothing stands there: the append makes the file
+    const char* held;   // the report's reason, or null when the lap goes to the new file
+};
+
+void PrintTo(const Moved& m, std::ostream* os) {
+    *os << m.what;
+}
+
+class LapFileMoved : public testing::TestWithParam<Moved> {};
+
+TEST_P(LapFileMoved, NeverTwoTikkosOnOneFile) {
+    const Moved& c = GetParam();
+    const std::string d = MakeTempDir();
+    const std::string old = " 0:00:05.00  0:00:05.00\r\n";
+    filnam = d + "/L.DAT";
+    ASSERT_TRUE(LockLapFile());
+    BeginSeries();   // the file is this watch's series: no series held from before
+    WriteFile(filnam, old);
+    ResetWatch();
+    laps = 2;        // as if the line had been restored
+    running = 1;
+    const int unsavedBefore = UnsavedLaps();
+
+    ASSERT_EQ(rename(filnam.c_str(), (d + "/old.dat").c_str()), 0);
+    const std::string there = c.otherLaps ? old + old : "";
+    if (!c.nothing) WriteFile(filnam, there);
+    DLOCK other;
+    if (c.otherTikko) {
+        ASSERT_EQ(dlock(&other, filnam.c_str(), false), DLOCK_HELD);
+    }
+    SplitWatch();
+    SplitWatch();
+    running = 0;
+
+    EXPECT_EQ(ReadFile(d + "/old.dat"), old) << "the renamed file is left alone";
+    if (!c.held) {
+        EXPECT_EQ(ReadFile(filnam).size(), 50u) << "both laps in the file at the name";
+        EXPECT_EQ(UnsavedLaps(), unsavedBefore);
+        DLOCK second;
+        EXPECT_EQ(dlock(&second, filnam.c_str(), false), DLOCK_BUSY) << "and the watch holds it";
+    } else {
+        EXPECT_EQ(ReadFile(filnam), there) << "the file there is left as it is";
+        EXPECT_EQ(UnsavedLaps(), unsavedBefore + 2);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReportUnsavedLaps(), 3);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("tikko: " + filnam + " was renamed or replaced while the watch ran, and " +
+                           c.held + "\nCould not save 2 laps to " + filnam + ":\n"),
+                  std::string::npos)
+            << err;
+    }
+    if (c.otherTikko) dunlock(&other, false);
+    UnlockLapFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LapFileMoved,
+    testing::Values(Moved{"renamed away", false, false, true, nullptr},
+                    Moved{"replaced by an empty file", false, false, false, nullptr},
+                    Moved{"replaced by other laps", true, false, false,
+                          "the file there now holds laps the watch did not write"},
+                    Moved{"taken by another Tikko", false, true, false,
+                          "another Tikko holds the file there now"}),
+    [](const testing::TestParamInfo<Moved>& i) {
+        std::string n = i.param.what;
+        for (char& ch : n) ch = std::isalnum((unsigned char)ch) ? ch : '_';
+        return n;
+    });
 
 }  // namespace

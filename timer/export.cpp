@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include "timer/export.h"
-#include "timer/lapline.h"
+#include "timer/lapread.h"
 #include "timer/timeval.h"
 #include "machine/dosfile.h"
 #include "machine/outfile.h"
+#include "machine/stop.h"
 
 static long Hundredths(const char* text) {
     struct time t;
@@ -14,32 +15,99 @@ static long Hundredths(const char* text) {
     return ((t.ti_hour * 60L + t.ti_min) * 60L + t.ti_sec) * 100L + t.ti_hund;
 }
 
-bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
-    rows->clear();
-    DFILE* f = dfopen(name, "r");
-    if (!f) return false;
-    // The same reads and the same check as the restore, so that a long line splits into
-    // the same pieces and every lap gets the number the watch gives it.
-    char s[LapReadLimit];
-    while (dfgets(s, sizeof s, f)) {
-        if (!LapLineOk(s)) continue;
-        rows->push_back({(int)rows->size() + 1, Hundredths(s), Hundredths(s + 12)});
-    }
-    dfclose(f);
+// The same reads and the same check as the restore, so that a long line splits into the
+// same pieces and every lap gets the number the watch gives it.
+bool OpenLapRows(LapRowReader* r, const char* name) {
+    r->f = dfopen(name, "r");
+    if (!r->f) return false;
+    LapScanStart(&r->scan, r->f, RESTORE_READS);
+    dfreadahead(r->f);
+    r->n = r->next = 0;
+    r->number = 0;
     return true;
 }
 
+bool NextLapRow(LapRowReader* r, LapRow* row) {
+    if (!r->f) return false;
+    if (r->next == r->n) {
+        r->n = LapScanNext(&r->scan, r->texts);
+        r->next = 0;
+        if (r->n == 0) return false;
+    }
+    const char* text = r->texts[r->next++];
+    *row = {++r->number, Hundredths(text), Hundredths(text + 12)};
+    return true;
+}
+
+void CloseLapRows(LapRowReader* r) {
+    if (r->f) dfclose(r->f);
+    r->f = nullptr;
+}
+
+bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
+    rows->clear();
+    LapRowReader r;
+    if (!OpenLapRows(&r, name)) return false;
+    LapRow row;
+    while (NextLapRow(&r, &row)) rows->push_back(row);
+    CloseLapRows(&r);
+    return true;
+}
+
+// Figures written digit by digit: an export of millions of laps is mostly this.
+static char* PutNumber(char* o, long long v) {
+    if (v < 0) {
+        *o++ = '-';
+        v = -v;
+    }
+    char d[24];
+    int n = 0;
+    do d[n++] = (char)('0' + v % 10);
+    while ((v /= 10) > 0);
+    while (n > 0) *o++ = d[--n];
+    return o;
+}
+
+static char* PutTwo(char* o, long v) {
+    *o++ = (char)('0' + v / 10);
+    *o++ = (char)('0' + v % 10);
+    return o;
+}
+
+// H:MM:SS.hh, and seconds with two decimals; what snprintf gives with "%ld:%02ld:%02ld.%02ld"
+// and "%ld.%02ld".
+static char* PutTime(char* o, long hund) {
+    if (hund < 0) return o + std::sprintf(o, "%ld:%02ld:%02ld.%02ld", hund / 360000,
+                                          hund / 6000 % 60, hund / 100 % 60, hund % 100);
+    o = PutNumber(o, hund / 360000);
+    *o++ = ':';
+    o = PutTwo(o, hund / 6000 % 60);
+    *o++ = ':';
+    o = PutTwo(o, hund / 100 % 60);
+    *o++ = '.';
+    return PutTwo(o, hund % 100);
+}
+
+static char* PutSeconds(char* o, long hund) {
+    if (hund < 0) return o + std::sprintf(o, "%ld.%02ld", hund / 100, hund % 100);
+    o = PutNumber(o, hund / 100);
+    *o++ = '.';
+    return PutTwo(o, hund % 100);
+}
+
+static char* PutText(char* o, const char* s) {
+    while (*s) *o++ = *s++;
+    return o;
+}
+
 std::string LapTimeText(long hund) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%ld:%02ld:%02ld.%02ld", hund / 360000, hund / 6000 % 60,
-                  hund / 100 % 60, hund % 100);
-    return s;
+    char s[48];
+    return std::string(s, PutTime(s, hund));
 }
 
 std::string LapSecondsText(long hund) {
-    char s[32];
-    std::snprintf(s, sizeof s, "%ld.%02ld", hund / 100, hund % 100);
-    return s;
+    char s[48];
+    return std::string(s, PutSeconds(s, hund));
 }
 
 // Length of the well-formed UTF-8 sequence at p (n bytes left), or 0 when there is none;
@@ -103,10 +171,39 @@ std::string JsonString(const std::string& s) {
 
 const char* const CsvHeader = "lap,lap_time,total_time,lap_seconds,total_seconds\r\n";
 
+// The longest row either format writes, with room to spare.
+constexpr size_t RowRoom = 256;
+
+static char* PutCsvRow(char* o, const LapRow& r) {
+    o = PutNumber(o, r.lap);
+    *o++ = ',';
+    o = PutTime(o, r.lapHund);
+    *o++ = ',';
+    o = PutTime(o, r.totalHund);
+    *o++ = ',';
+    o = PutSeconds(o, r.lapHund);
+    *o++ = ',';
+    o = PutSeconds(o, r.totalHund);
+    return PutText(o, "\r\n");
+}
+
+static char* PutJsonRow(char* o, const LapRow& r, bool first) {
+    o = PutText(o, first ? "\n    {\"lap\": " : ",\n    {\"lap\": ");
+    o = PutNumber(o, r.lap);
+    o = PutText(o, ", \"lap_time\": \"");
+    o = PutTime(o, r.lapHund);
+    o = PutText(o, "\", \"total_time\": \"");
+    o = PutTime(o, r.totalHund);
+    o = PutText(o, "\", \"lap_seconds\": ");
+    o = PutSeconds(o, r.lapHund);
+    o = PutText(o, ", \"total_seconds\": ");
+    o = PutSeconds(o, r.totalHund);
+    return PutText(o, "}");
+}
+
 std::string CsvRow(const LapRow& r) {
-    return std::to_string(r.lap) + "," + LapTimeText(r.lapHund) + "," +
-           LapTimeText(r.totalHund) + "," + LapSecondsText(r.lapHund) + "," +
-           LapSecondsText(r.totalHund) + "\r\n";
+    char s[RowRoom];
+    return std::string(s, PutCsvRow(s, r));
 }
 
 std::string FormatCsv(const std::vector<LapRow>& rows) {
@@ -137,10 +234,8 @@ std::string JsonHead(const std::string& file) {
 }
 
 std::string JsonRow(const LapRow& r, bool first) {
-    return std::string(first ? "\n    " : ",\n    ") + "{\"lap\": " + std::to_string(r.lap) +
-           ", \"lap_time\": \"" + LapTimeText(r.lapHund) + "\", \"total_time\": \"" +
-           LapTimeText(r.totalHund) + "\", \"lap_seconds\": " + LapSecondsText(r.lapHund) +
-           ", \"total_seconds\": " + LapSecondsText(r.totalHund) + "}";
+    char s[RowRoom];
+    return std::string(s, PutJsonRow(s, r, first));
 }
 
 std::string JsonTail(const LapFigures& f) {
@@ -164,32 +259,40 @@ static bool Put(FILE* out, const std::string& s) {
     return std::fwrite(s.data(), 1, s.size(), out) == s.size();
 }
 
-// Row by row, from the file to the output: the memory used is the same for a lap
-// file of any length.
+static bool PutBytes(FILE* out, const char* bytes, const char* end) {
+    return std::fwrite(bytes, 1, end - bytes, out) == (size_t)(end - bytes);
+}
+
+// Row by row, from the file to the output through a buffer of a fixed size: the memory
+// used is the same for a lap file of any length.
 static int ExportLaps(bool json, const char* name, const char* output) {
-    DFILE* f = dfopen(name, "r");
-    if (!f) {
+    IgnoreFileSizeSignal();
+    LapRowReader rows;
+    if (!OpenLapRows(&rows, name)) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
     OUTFILE out;
     if (!outopen(&out, output)) {
         std::fprintf(stderr, "tikko: cannot write %s: %s\n", output, std::strerror(errno));
-        dfclose(f);
+        CloseLapRows(&rows);
         return 1;
     }
     bool ok = Put(out.f, json ? JsonHead(name) : CsvHeader);
     LapFigures figures;
-    // The same reads and the same check as the restore, so that a long line splits into
-    // the same pieces and every lap gets the number the watch gives it.
-    char s[LapReadLimit];
-    while (ok && dfgets(s, sizeof s, f)) {
-        if (!LapLineOk(s)) continue;
-        const LapRow r = {(int)figures.n + 1, Hundredths(s), Hundredths(s + 12)};
-        ok = Put(out.f, json ? JsonRow(r, figures.n == 0) : CsvRow(r));
+    static char buf[1 << 16];
+    char* o = buf;
+    LapRow r;
+    while (ok && NextLapRow(&rows, &r)) {
+        o = json ? PutJsonRow(o, r, figures.n == 0) : PutCsvRow(o, r);
         figures.Add(r);
+        if (o - buf > (long)(sizeof buf - RowRoom)) {
+            ok = PutBytes(out.f, buf, o);
+            o = buf;
+        }
     }
-    dfclose(f);
+    CloseLapRows(&rows);
+    if (ok) ok = PutBytes(out.f, buf, o);
     if (ok && json) ok = Put(out.f, JsonTail(figures));
     if (!outclose(&out, ok)) {
         std::fprintf(stderr, "tikko: cannot write %s: %s\n", out.name.c_str(),

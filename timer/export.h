@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "timer/lapread.h"
 
 // One accepted line of the lap file, numbered as the restore numbers it.
 struct LapRow {
@@ -10,7 +11,27 @@ struct LapRow {
     long totalHund;   // total time at the end of the lap, in hundredths
 };
 
-// Reads the lap file as the restore does. False, with errno set, when it does not open.
+// The laps of a lap file one at a time, read and numbered as the restore reads and
+// numbers them, in the same memory for a file of any length:
+//     LapRowReader r;
+//     if (!OpenLapRows(&r, name)) ... errno tells why;
+//     for (LapRow row; NextLapRow(&r, &row);) ...
+//     CloseLapRows(&r);
+struct LapRowReader {
+    DFILE* f = nullptr;
+    LapScan scan;
+    const char* texts[LapRun];
+    int n = 0, next = 0;
+    int number = 0;
+};
+// False, with errno set, when the file does not open.
+bool OpenLapRows(LapRowReader* r, const char* name);
+// The next lap; false after the last.
+bool NextLapRow(LapRowReader* r, LapRow* row);
+void CloseLapRows(LapRowReader* r);
+
+// All the laps at once, for files known to be small. False, with errno set, when it does
+// not open.
 bool ReadLapRows(const char* name, std::vector<LapRow>* rows);
 
 // "0:01:00.00": H:MM:SS.hh, no leading blank.

@@ -1,13 +1,14 @@
 // The history window: the lap file ten laps a page, newest at the top.
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "higraph/showkeys.h"
 #include "kit/kit.h"
 #include "machine/dosfile.h"
 #include "machine/keynames.h"
-#include "timer/lapline.h"
+#include "win/wintext.h"
+#include "timer/lapindex.h"
+#include "timer/lapread.h"
 #include "timer/tikko.h"
 
 namespace tikko {
@@ -24,7 +25,7 @@ constexpr int Rows = 10;
 constexpr short RowX = 15;      // within the client area
 constexpr short RowY = 3;
 constexpr short RowPitch = 16;
-constexpr int RowFont = 0x100C;
+constexpr int RowFont = FONT_16X12;
 constexpr int RowLen = HistoryRowLen;
 
 // Draws a row without touching anything right of the client area. A row too long for it
@@ -55,43 +56,12 @@ void DrawRow(int row, char* t) {
     if (ImgSize(right + 1, y, end, y + ch - 1) > sizeof saved) return;
     GetImg(right + 1, y, end, y + ch - 1, saved);
     WinText(pWin, RowX, dy, t);
-    PutImg(right + 1, y, 0, saved);
+    PutImg(right + 1, y, RULE_REPLACE, saved);
 }
 
-// Where the laps of the lap file begin: the offset of the line of every Stride-th lap,
-// taken once when the window opens, so that a page reads from the nearest one on instead
-// of from the start of the file. The file only grows at its end while the window is open,
-// and what grew is read on from the last mark; a file rewritten meanwhile is indexed
-// afresh. Reading from a line's start splits it into the same pieces as reading through.
-constexpr int Stride = 512;
-std::vector<long long> LapMarks;   // LapMarks[m]: the line of lap m * Stride + 1
-DFILEID Indexed;
-
-// One pass over the file: the marks, and the count of the 39-character pieces of its
-// lines (the same 29-character reads split a line of L characters into L / 39 pieces,
-// rounded up, at 39).
-int IndexLaps(DFILE* f) {
-    LapMarks.clear();
-    Indexed = dfileid(f);
-    char s[PageReadLimit];
-    constexpr int Piece = LapReadLimit - 1;
-    int count = 0, k = 0;
-    long long lineLen = 0, lineStart = dftell(f);
-    for (;;) {
-        const long long at = dftell(f);
-        const int n = dfgetl(s, PageReadLimit, f);
-        if (n == 0) break;
-        if (lineLen == 0) lineStart = at;
-        lineLen += n;
-        if (LapLineOk(s) && k++ % Stride == 0) LapMarks.push_back(lineStart);
-        if (s[n - 1] == '\n') {
-            count += (int)((lineLen + Piece - 1) / Piece);
-            lineLen = 0;
-        }
-    }
-    count += (int)((lineLen + Piece - 1) / Piece);
-    return count;
-}
+// The lap file while one operation reads it: F7 counts and draws its first page with one
+// opening.
+DFILE* dfile = nullptr;
 
 }  // namespace
 
@@ -111,22 +81,19 @@ void HistoryRowText(char* t, int k, const char* lapTime, const char* totalTime) 
 }
 
 void ShowHistory() {
-    pWin = OpenWin(0x52, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
+    pWin = OpenWin(PopUpStyle, 10, 12, 630, 184, "History - Press F7 to exit, cursor keys to scroll");
     ShowFKeys(KeyLabels2);
     hlin = 0;
     win = HISTORY_WINDOW;
 
-    LapMarks.clear();
-    Indexed = DFILEID();
-    if (DFILE* f = dfopen(filnam.c_str(), "r")) {
-        hlin = IndexLaps(f);
-        dfclose(f);
-    }
-
+    dfile = dfopen(filnam.c_str(), "r");
+    if (dfile) hlin = (int)LapIndexUpdate(dfile);
     if (hlin > 0) {
         hcur = hlin;
         PrintHistory(0);
     }
+    if (dfile) dfclose(dfile);
+    dfile = nullptr;
 }
 
 void PrintHistory(short offset) {
@@ -135,33 +102,41 @@ void PrintHistory(short offset) {
     if (hcur > hlin) hcur = hlin;
     if (!pWin || hcur <= 0) return;
 
+    const bool own = dfile == nullptr;
+    if (own) {
+        dfile = dfopen(filnam.c_str(), "r");
+        if (!dfile) return;
+        // The marks as the file now stands; the count stays the one of the opening.
+        LapIndexUpdate(dfile);
+    }
     // One pass from the nearest mark gathers the page's rows; the oldest row's lap is the
     // first one met, the top row's the last.
     char t[Rows][RowLen];
     bool found[Rows] = {};
-    DFILE* f = dfopen(filnam.c_str(), "r");
-    if (!f) return;
-    if (!(dfileid(f) == Indexed)) IndexLaps(f);
     const int oldest = hcur - (Rows - 1);
-    size_t mark = oldest > 1 ? (size_t)(oldest - 1) / Stride : 0;
-    if (mark >= LapMarks.size()) mark = LapMarks.empty() ? 0 : LapMarks.size() - 1;
-    int k = (int)mark * Stride;
-    dfseek(f, LapMarks.empty() ? 0 : (long)LapMarks[mark]);
-    char s[PageReadLimit];
-    while (k < hcur && dfgets(s, PageReadLimit, f)) {
-        if (!LapLineOk(s)) continue;
-        if (++k < oldest) continue;
-        s[std::strcspn(s, "\n")] = '\0';
-        char lapTime[12], totalTime[12];
-        std::memcpy(lapTime, s, 11);
-        lapTime[11] = '\0';
-        std::memcpy(totalTime, s + 12, 11);
-        totalTime[11] = '\0';
-        const int row = hcur - k;
-        HistoryRowText(t[row], k, lapTime, totalTime);
-        found[row] = true;
+    LapScan scan;
+    LapScanStart(&scan, dfile, PAGE_READS, LapIndexFrom(oldest));
+    long long k = scan.done.pageLaps;
+    const char* texts[LapRun];
+    while (k < hcur) {
+        const int n = LapScanNext(&scan, texts);
+        if (n == 0) break;
+        for (int j = 0; j < n && k < hcur; ++j) {
+            if (++k < oldest) continue;
+            char lapTime[12], totalTime[12];
+            std::memcpy(lapTime, texts[j], 11);
+            lapTime[11] = '\0';
+            std::memcpy(totalTime, texts[j] + 12, 11);
+            totalTime[11] = '\0';
+            const int row = hcur - (int)k;
+            HistoryRowText(t[row], (int)k, lapTime, totalTime);
+            found[row] = true;
+        }
     }
-    dfclose(f);
+    if (own) {
+        dfclose(dfile);
+        dfile = nullptr;
+    }
 
     for (int row = 0; row < Rows; row++) {
         if (!found[row]) continue;

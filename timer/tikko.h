@@ -57,21 +57,4 @@ void HistoryRowText(char* t, int k, const char* lapTime, const char* totalTime);
 // The history window's key table: every key ends here while the window is open.
 void HistoryKey(unsigned short key);
 
-// Locks the lap file against a second Tikko (making an empty one when it is missing), for
-// the whole run. False when another Tikko holds it. Where no lock can be had (no such
-// directory, a file system without locks) the program goes on without one.
-bool LockLapFile();
-// The first start at lap 1: the old lap file becomes FILE.bak, the new series starts fresh.
-void BeginSeries();
-// The restore's label for a lap file name.
-std::string LapFileLabel(const std::string& name);
-
-// Ends the tone that marks the first unsaved lap once it has sounded its length, or at
-// once with `end`; the main loop calls it on every pass and at the end.
-void UnsavedTonePass(bool end = false);
-// Laps that could not be written yet, oldest first (each a whole 25-byte line's text).
-int UnsavedLaps();
-// Writes "Could not save N laps to FILE:" and the lines to standard error; the exit code.
-int ReportUnsavedLaps();
-
 }  // namespace tikko

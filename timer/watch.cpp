@@ -3,6 +3,7 @@
 #include "kit/kit.h"
 #include "machine/speaker.h"
 #include "timer/layout.h"
+#include "timer/pending.h"
 #include "timer/tikko.h"
 #include "timer/timeval.h"
 

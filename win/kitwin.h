@@ -21,6 +21,3 @@ extern const unsigned char ShadowMask[8];
 
 KITWIN* OpenWin(unsigned short Style, short x1, short y1, short x2, short y2, const char* Caption);
 void CloseWin(KITWIN* pWin);
-
-// Until every caller of WinText includes wintext.h itself.
-#include "win/wintext.h"

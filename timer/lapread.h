@@ -1,0 +1,65 @@
+// The one reader of the lap file. The restore at start-up, the history window's count,
+// marks and pages, and the export take their laps from here, as the readers' rules give
+// them: text mode (every CR dropped, a 0x1A the end of the file), reads of at most 39
+// characters (the restore, the window's count, the export) or 29 (a history page), a long
+// line arriving in pieces that are each judged on their own by LapLineOk.
+#pragma once
+#include <vector>
+
+struct DFILE;
+
+// Whose laps a pass hands on: the restore's reads of 39 characters (the export's too), a
+// page's reads of 29, or none (a pass that only counts). The two reads find the same laps
+// except in lines longer than 29 characters.
+enum LapReads { RESTORE_READS, PAGE_READS, NO_READS };
+
+// What a pass has found in the whole lines it has passed.
+struct LapTally {
+    long long at = 0;         // file offset where the next line begins: a pass goes on here
+    long long laps = 0;       // laps of the restore's reads
+    long long pageLaps = 0;   // laps of a page's reads
+    long long pieces = 0;     // reads of 39 characters, laps or not: the history window's count
+};
+
+// At most this many laps come out of one LapScanNext.
+constexpr int LapRun = 512;
+
+// A pass over the lap file. Plain data: LapScanStart sets it up, LapScanNext moves it on.
+struct LapScan {
+    DFILE* f;
+    LapReads reads;
+    LapTally done;
+    // Reads of 39 characters in a last line that has no line feed (not in `done`, which a
+    // later pass goes on from: that line may yet be finished).
+    long long openPieces;
+    // When set, the pass notes the line offset of every page lap numbered stride·m + 1.
+    // With maxMarks, a full set of marks drops every other one and the stride doubles,
+    // so that the marks take the same room for a file of any length.
+    std::vector<long long>* marks;
+    long long stride, nextMark;
+    size_t maxMarks;
+    bool ended;
+    // The block of the file in hand, and the file offset just past it.
+    const unsigned char *p, *e;
+    long long eAt;
+    // A line being read the slow way: where it began, its length without CRs so far, and
+    // its last 23 characters.
+    bool inLine;
+    long long lineAt, lineLen;
+    int tailLen;
+    char tail[23];
+    char copies[LapRun][23];   // the texts of laps read the slow way
+};
+
+// Starts a pass at `from.at`, the start of a line, with what was found before it.
+// `marks`, when given, holds the marks up to `from` (at `stride`) and gets the rest;
+// s->stride tells the stride they end with.
+void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from = {},
+                  std::vector<long long>* marks = nullptr, long long stride = 512,
+                  size_t maxMarks = 0);
+// The next laps of the chosen reads, in the order of the file: the number of texts put in
+// `texts`, 0 at the end. A text is the 23 characters of a lap line (lap time, a blank,
+// total time), not terminated, valid until the next call.
+int LapScanNext(LapScan* s, const char** texts);
+// Every read of 39 characters the pass has met.
+inline long long LapScanPieces(const LapScan* s) { return s->done.pieces + s->openPieces; }

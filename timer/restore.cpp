@@ -1,0 +1,75 @@
+// The restore at start-up: the laps of the lap file shown as if the watch had been stopped
+// at the last split.
+#include <cstring>
+#include <string>
+#include "kit/kit.h"
+#include "machine/ascii.h"
+#include "machine/dosfile.h"
+#include "timer/lapindex.h"
+#include "timer/laplist.h"
+#include "timer/lapread.h"
+#include "timer/layout.h"
+#include "timer/restore.h"
+#include "timer/tikko.h"
+#include "timer/timeval.h"
+
+namespace tikko {
+
+// The name as the restore shows it: lower case with a capital first letter, cut at the
+// first "."; only as much of its end as fits before the list at x 300.
+std::string LapFileLabel(const std::string& name) {
+    std::string s = name;
+    for (char& c : s) c = AsciiLower(c);
+    if (!s.empty()) s[0] = AsciiUpper(s[0]);
+    const size_t dot = s.find('.');
+    if (dot != std::string::npos) s.resize(dot);
+    const size_t fit = (300 - FileLabelPos.x) / 16;
+    if (s.size() > fit) s = s.substr(s.size() - fit);
+    return s;
+}
+
+void ReadWatch() {
+    TextOut(FileLabelPos.x, FileLabelPos.y, RULE_TEXT, FONT_16X12, LapFileLabel(filnam).c_str());
+    DFILE* f = dfopen(filnam.c_str(), "r");
+    if (!f) return;
+    // Every accepted line moves the list down by one and comes in at entry 1: the six
+    // newest laps end up there, and of what the entries held before as many as fit below.
+    // The same pass takes the history window's marks.
+    LapScan scan;
+    LapIndexPass(&scan, f, RESTORE_READS);
+    char newest[6][23];
+    long long found = 0;
+    const char* texts[LapRun];
+    while (const int n = LapScanNext(&scan, texts)) {
+        for (int k = n > 6 ? n - 6 : 0; k < n; ++k)
+            std::memcpy(newest[(found + k) % 6], texts[k], 23);
+        found += n;
+    }
+    LapIndexTaken(&scan);
+    dfclose(f);
+    const int moved = found < 6 ? (int)found : 6;
+    for (int k = 6; k > moved; --k) {
+        std::memcpy(lplist[k], lplist[k - moved], 12);
+        std::memcpy(rlist[k], rlist[k - moved], 12);
+    }
+    for (int k = 1; k <= moved; ++k) {
+        const char* s = newest[(found - k) % 6];
+        std::memcpy(lplist[k], s, 11);
+        lplist[k][11] = 0;
+        std::memcpy(rlist[k], s + 12, 11);
+        rlist[k][11] = 0;
+    }
+    laps = laps + (int)found;
+    if (laps == 1) return;
+    for (int k = 6; k >= 1; --k)
+        if (laps - k > 0) DrawRow(ListRowY(k - 1), laps - k, lplist[k], rlist[k]);
+    ClearTime(&t0);
+    SReadTime(&t1, rlist[1]);
+    SReadTime(&lap, rlist[1]);
+    SReadTime(&lap2, lplist[1]);
+    DrawLastLap();
+    TextOut(CurrentLapPos.x, CurrentLapPos.y, RULE_TEXT, FONT_16X12, " 0:00:00.00");
+    TextOut(TotalTimePos.x, TotalTimePos.y, RULE_TEXT, FONT_16X12, rlist[1]);
+}
+
+}  // namespace tikko
