@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { GROUND, ESCAPE, CSI, APC, APC_ESC };
+enum { GROUND, ESCAPE, CSI, APC, APC_ESC, DCS_INTRO, DCS, DCS_ESC };
 
 // A sequence longer than any reply is no reply; an application command is cut off here.
 constexpr size_t MaxHeld = 64;
@@ -32,10 +32,17 @@ std::vector<long> Numbers(const std::string& s, size_t from) {
 // when it is one of the replies the queries ask for (or could bring); keys are never
 // these: keys have no private marker '?', and none ends in 't'.
 bool CsiReply(TermAnswers* a, const std::string& seq, unsigned char final) {
+    if (seq.size() > 2 && seq[2] == '>' && final == 'c') {
+        a->secondary = seq.substr(3);
+        return true;
+    }
     const bool priv = seq.size() > 2 && seq[2] == '?';
     if (priv) {
         const std::vector<long> n = Numbers(seq, 3);
-        if (final == 'c') {
+        if (final == 'S' && n.size() >= 4 && n[0] == 2 && n[1] == 0) {
+            a->graphicsWidth = (int)n[2];
+            a->graphicsHeight = (int)n[3];
+        } else if (final == 'c') {
             for (long v : n)
                 if (v == 4) a->sixel = true;
             a->done = true;
@@ -126,6 +133,10 @@ void TermReplyFeed(TermReplyParser* p, const unsigned char* bytes, size_t n, std
                 p->held.clear();
                 p->body.clear();
                 p->state = APC;
+            } else if (b == 'P') {
+                // A device control string that answers is "> | version"; Alt-P is a key.
+                p->held += (char)b;
+                p->state = DCS_INTRO;
             } else {
                 Flush(p, rest);
                 Ground(p, b, rest);
@@ -152,6 +163,33 @@ void TermReplyFeed(TermReplyParser* p, const unsigned char* bytes, size_t n, std
             if (b == 0x1B) p->state = APC_ESC;
             else if (p->body.size() < MaxBody) p->body += (char)b;
             break;
+        case DCS_INTRO:
+            if (b == '>') {
+                p->held.clear();
+                p->body.clear();
+                p->state = DCS;
+            } else {
+                Flush(p, rest);
+                Ground(p, b, rest);
+            }
+            break;
+        case DCS:
+            if (b == 0x1B) p->state = DCS_ESC;
+            else if (p->body.size() < MaxBody) p->body += (char)b;
+            break;
+        case DCS_ESC:
+            if (b == '\\') {
+                if (p->body.size() > 1 && p->body[0] == '|')
+                    p->answers.version = p->body.substr(1);
+                p->body.clear();
+                p->state = GROUND;
+            } else {
+                p->body.clear();
+                p->held.assign(1, '\x1b');
+                p->state = ESCAPE;
+                i--;
+            }
+            break;
         case APC_ESC:
             if (b == '\\') {
                 ApcReply(p);
@@ -170,7 +208,7 @@ void TermReplyFeed(TermReplyParser* p, const unsigned char* bytes, size_t n, std
 }
 
 void TermReplyQuiet(TermReplyParser* p, std::string* rest) {
-    if (p->state == ESCAPE || p->state == CSI) *rest += p->held;
+    if (p->state == ESCAPE || p->state == CSI || p->state == DCS_INTRO) *rest += p->held;
     p->held.clear();
     p->body.clear();
     p->state = GROUND;

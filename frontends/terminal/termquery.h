@@ -20,6 +20,10 @@ struct TermAnswers {
     bool sync = false;       // synchronized output (mode 2026) is known to the terminal
     int cellWidth = 0, cellHeight = 0;   // one cell in pixels (CSI 16 t); 0 when not said
     int areaWidth = 0, areaHeight = 0;   // the text area in pixels (CSI 14 t)
+    std::string version;     // the terminal's name and version (XTVERSION), "" when not said
+    std::string secondary;   // the secondary device attributes' numbers, as "1;115;0"
+    // The largest sixel picture the terminal takes (XTSMGRAPHICS); 0 when not said.
+    int graphicsWidth = 0, graphicsHeight = 0;
 };
 
 struct TermReplyParser {
