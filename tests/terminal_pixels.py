@@ -234,14 +234,11 @@ def main():
                 fail("%s: not the same picture at scale 2 (scale %d)" % (terminal, p[2]))
             r.expect_outside_blank("scale 2")
             # Smaller cells (a zoomed-out font): 170 x 30 cells of 3 x 7 pixels hold no
-            # LCD in pixels, so the braille comes at half size, the picture gone.
+            # LCD in pixels: the text rendition, centred, the picture gone.
             r.resize(30, 170, (3, 7))
-            r.expect_no_pixels("braille at 170 x 30")
-            # The watch ran and stopped, so its fields differ from the snapshot; the key
-            # bar (the last two rows) does not.
-            rows = [r.screen.text(2 + k, 5, 165) for k in range(25)]
-            if rows[-2:] != braille_rows(snaps["closed"], True)[-2:]:
-                fail("%s: no braille at half size after the resize" % terminal)
+            r.expect_no_pixels("text at 170 x 30")
+            if r.screen.text(2 + 2, 45 + 31, 45 + 48) != "TT after last lap":
+                fail("%s: no text rendition after the resize" % terminal)
             r.resize(24, 80, r.fake.profile["cell"])
             if r.lcd() != before:
                 fail("%s: the picture did not come back at 80 x 24" % terminal)

@@ -280,12 +280,12 @@ long long FrameWorthWaiting(long long until) {
 void DrawSizeMessage() {
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
-                  "Terminal too small (%d x %d): Tikko needs 80 x 24 cells, 160 x 25 for its "
-                  "picture. Zoom the terminal out.",
+                  "Terminal too small (%d x %d): Tikko needs 80 x 22 cells. Zoom the terminal "
+                  "out.",
                   COLS, LINES);
     std::snprintf(texts[1], sizeof texts[1],
-                  "Tikko needs 80 x 24 cells (now %d x %d): zoom out", COLS, LINES);
-    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 24: zoom out");
+                  "Tikko needs 80 x 22 cells (now %d x %d): zoom out", COLS, LINES);
+    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 22: zoom out");
     const char* text = texts[2];
     for (const char* t : {texts[0], texts[1]}) {
         if ((int)std::strlen(t) <= COLS) {
@@ -614,5 +614,6 @@ struct TerminalFrontend : Frontend {
 Frontend* MakeTerminalFrontend(const char* graphics) {
     static TerminalFrontend fe;
     if (!graphics || !TermGraphicsOfName(graphics, &Mode)) Mode = TG_AUTO;
+    BrailleViewHalf(Mode == TG_BRAILLE);
     return &fe;
 }
