@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontends/terminal/termkeys.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 #include "machine/keynames.h"
 
@@ -82,7 +83,7 @@ TEST(TermQuery, RecordedRepliesGiveTheChoice) {
             EXPECT_EQ(a.done, !t.replies.empty());
             EXPECT_EQ(a.sync, t.sync);
             const bool ruledOut = TermPixelsRuledOut(t.tmux, nullptr, t.term);
-            EXPECT_EQ(TermChoosePixels(TG_AUTO, a, ruledOut), t.pixels);
+            EXPECT_EQ(TermChooseDrawing(TG_AUTO, a, ruledOut).pixels, t.pixels);
             int w = 0, h = 0;
             const bool credible = TermCellPixels(80, 24, t.wsX, t.wsY, a, &w, &h);
             EXPECT_EQ(credible, t.cellW > 0);
@@ -201,7 +202,7 @@ TEST(TermQuery, ModesAndWhereThePixelsAreRuledOut) {
     for (const Case& c : cases) {
         TermGraphics mode;
         ASSERT_TRUE(TermGraphicsOfName(c.mode, &mode));
-        EXPECT_EQ(TermChoosePixels(mode, *c.answers, c.ruledOut), c.want) << c.mode;
+        EXPECT_EQ(TermChooseDrawing(mode, *c.answers, c.ruledOut).pixels, c.want) << c.mode;
         EXPECT_EQ(TermQueryWanted(mode, c.ruledOut), c.query) << c.mode;
     }
     TermGraphics mode;

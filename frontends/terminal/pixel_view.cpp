@@ -16,7 +16,17 @@ int UsableHeight(const TermSize& s) {
     return (s.rows - 1) * s.cellHeight;
 }
 
+TermDrawing Drawing;
+
 }  // namespace
+
+void PixelViewsUse(const TermDrawing& drawing) {
+    Drawing = drawing;
+}
+
+const TermDrawing& PixelViewsDrawing() {
+    return Drawing;
+}
 
 bool PixelFits(const TermSize& s) {
     return s.cellWidth > 0 && s.cellHeight > 0 && s.cols * s.cellWidth >= ScreenWidth &&
@@ -24,9 +34,14 @@ bool PixelFits(const TermSize& s) {
 }
 
 PixelPlace PixelPlaceLcd(const TermSize& s) {
+    const int width = s.cols * s.cellWidth, height = UsableHeight(s);
+    return PixelPlaceAt(s, std::max(1, std::min(width / ScreenWidth, height / ScreenHeight)));
+}
+
+PixelPlace PixelPlaceAt(const TermSize& s, int scale) {
     PixelPlace p;
     const int width = s.cols * s.cellWidth, height = UsableHeight(s);
-    p.scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    p.scale = scale;
     p.originX = std::max(0, (width - ScreenWidth * p.scale) / 2);
     p.originY = std::max(0, (height - ScreenHeight * p.scale) / 2);
     p.cellWidth = s.cellWidth;
@@ -43,8 +58,13 @@ void PixelColours(unsigned char back[3], unsigned char ink[3]) {
     }
 }
 
+PixelPlace PixelTermView::Place(const TermSize& size) const {
+    if (!PixelFits(size)) return PixelPlace();
+    return PixelPlaceLcd(size);
+}
+
 void PixelTermView::Begin(const TermSize& size) {
-    place = PixelPlaceLcd(size);
+    place = Place(size);
     all = true;
 }
 

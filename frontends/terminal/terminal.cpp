@@ -22,6 +22,7 @@
 
 #include "frontends/terminal/braille.h"
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 #include "machine/clock.h"
 #include "machine/frontend.h"
@@ -243,7 +244,9 @@ TermSize ReadSize() {
 // text; the text first when the user chose it.
 TermView* ChooseView(const TermSize& size) {
     TermView* pixels = nullptr;
-    switch (TermChoosePixels(Mode, Replies.answers, PixelsRuledOut)) {
+    const TermDrawing drawing = TermChooseDrawing(Mode, Replies.answers, PixelsRuledOut);
+    PixelViewsUse(drawing);
+    switch (drawing.pixels) {
     case TP_KITTY: pixels = KittyRefusals < 2 ? KittyView() : nullptr; break;
     case TP_SIXEL: pixels = SixelView(); break;
     case TP_NONE: break;
