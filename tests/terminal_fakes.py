@@ -6,6 +6,8 @@ what they do with pictures, as measured in each:
   Konsole  kitty pictures as kitty draws them, but frame edits (a=f) ignored, unanswered
   mlterm   a sixel picture takes over every cell its painted pixels reach: what it does
            not paint there shows the background; colours also in bytes (form 3)
+  foot     a sixel picture cuts the cells its box touches out of the earlier pictures and
+           keeps them only under itself: the rest of those cells shows the background
   xterm    a sixel picture larger than the limit it reports is refused
 
 FakeTerminal and PixelScreen here take the profile's name as bench/ptyterm.py's do.
@@ -27,7 +29,7 @@ PROFILES = {
                "da2": "24;279;0", "graphics": None, "takes_cells": True},
     "foot": {"cell": (8, 17), "border": 0, "kitty": False, "cell_report": True, "sync": 2,
              "da1": "\x1b[?62;4;22c", "version": "foot(1.13.1)", "da2": "1;011301;0",
-             "graphics": (10000, 10000)},
+             "graphics": (10000, 10000), "cuts_cells": True},
 }
 
 MORE_RE = re.compile(r"\x1b\[(>q|>c|\?2;4;0S)")
@@ -102,6 +104,15 @@ class PixelScreen(ptyterm.PixelScreen):
         # the form they were given, as the base keeps them.
         data = re.sub(r"#(\d+);3;(\d+);(\d+);(\d+)", lambda m: "#%s;2;%s;%s;%s" % m.groups(),
                       data)
+        if self.profile.get("cuts_cells") and raster:
+            # The cells the box touches lose what lies outside the box.
+            w, h = int(raster.group(3)), int(raster.group(4))
+            x1 = x0 + -(-w // self.cell_w) * self.cell_w
+            y1 = y0 + -(-h // self.cell_h) * self.cell_h
+            for y in range(y0, min(y1, len(self.px))):
+                for x in range(x0, min(x1, len(self.px[y]))):
+                    if x >= x0 + w or y >= y0 + h:
+                        self.px[y][x] = -1
         if not self.profile.get("takes_cells"):
             return ptyterm.PixelScreen.sixel(self, head + "q" + data)
         # Paint on a blank screen of the same size, then lay the picture's cells over ours.

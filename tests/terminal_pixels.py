@@ -202,7 +202,8 @@ def frames_against_fresh(r, colours, what):
     if framed is None or fresh is None:
         fail("%s: %s: no picture" % (r.name, what))
         return
-    for y in range(200):
+    # Below the top line, whose clock may turn meanwhile.
+    for y in range(10, 200):
         if framed[y] != fresh[y]:
             x = next(i for i in range(640) if framed[y][i] != fresh[y][i])
             fail("%s: %s: frames and a fresh picture differ at %d,%d" % (r.name, what, x, y))
@@ -221,7 +222,7 @@ def main():
 
         # Each terminal at 80 x 24: the whole LCD at scale 1, in its way of drawing: kitty
         # edited in place, Konsole's kitty pictures whole (it ignores the edits), sixel
-        # changes alone in xterm and foot, whole cells in mlterm, whose colours come in
+        # changes alone in xterm, whole cells in foot and mlterm, whose colours come in
         # bytes, exact.
         terminals = (("kitty", (INK, BACK)), ("xterm-vt340", (INK_PCT, BACK_PCT)),
                      ("konsole", (INK, BACK)), ("mlterm", (INK, BACK)),
@@ -242,10 +243,10 @@ def main():
             frames_against_fresh(r, colours, "running")
             # Twice the cells: the LCD at scale 2, the same picture; in xterm, whose largest
             # picture is 1000 x 1000, still at scale 1.
-            before = r.lcd()
+            before = r.lcd()[10:]
             r.resize(50, 160)
             p = place(160, 50, *r.cell, r.limit)
-            if p[2] != (1 if r.limit else 2) or r.lcd() != before:
+            if p[2] != (1 if r.limit else 2) or r.lcd()[10:] != before:
                 fail("%s: not the same picture at scale %d" % (terminal, p[2]))
             r.expect_outside_blank("scale %d" % p[2])
             # Smaller cells (a zoomed-out font): 170 x 30 cells of 3 x 7 pixels hold no
@@ -255,7 +256,7 @@ def main():
             if r.screen.text(2 + 2, 45 + 31, 45 + 48) != "TT after last lap":
                 fail("%s: no text rendition after the resize" % terminal)
             r.resize(24, 80, r.fake.profile["cell"])
-            if r.lcd() != before:
+            if r.lcd()[10:] != before:
                 fail("%s: the picture did not come back at 80 x 24" % terminal)
             r.finish("F10" if terminal != "xterm-vt340" else "Ctrl-C", 2)
             print("%s: done" % terminal)

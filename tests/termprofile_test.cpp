@@ -60,7 +60,7 @@ const Recorded kRecorded[] = {
     {"foot",
      "\x1bP>|foot(1.13.1)\x1b\\\x1b[6;17;8t\x1b[4;493;696t\x1b[?2026;2$y"
      "\x1b[?2;0;10000;10000S\x1b[>1;011301;0c\x1b[?62;4;22c",
-     TP_SIXEL, true, SIXEL_OVER_KEEPS, false, 10000, 10000, "foot"},
+     TP_SIXEL, true, SIXEL_OVER_CELLS, false, 10000, 10000, "foot"},
     {"GNOME Terminal",
      "\x1b[4;432;720t\x1b[?2026;4$y\x1b[?2;1S\x1b[>65;7006;1c\x1b[?65;1;9c", TP_NONE, true,
      SIXEL_OVER_CELLS, false, 0, 0, ""},

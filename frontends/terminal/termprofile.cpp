@@ -18,10 +18,11 @@ struct Known {
 const Known kKnown[] = {
     // kitty 0.26: edits in place exact; no sixel.
     {"kitty", "kitty(", nullptr, TP_KITTY, true, SIXEL_OVER_CELLS, false},
-    // xterm 379 in VT340 mode and foot 1.13: a sixel picture's unpainted pixels stay as
-    // they were.
+    // xterm 379 in VT340 mode: a sixel picture's unpainted pixels stay as they were.
     {"xterm", "XTerm(", nullptr, TP_SIXEL, true, SIXEL_OVER_KEEPS, false},
-    {"foot", "foot(", nullptr, TP_SIXEL, true, SIXEL_OVER_KEEPS, false},
+    // foot 1.13: a sixel picture cuts the cells it touches out of earlier ones and keeps
+    // them only under itself, so one that ends inside a cell leaves a hole.
+    {"foot", "foot(", nullptr, TP_SIXEL, true, SIXEL_OVER_CELLS, false},
     // Konsole 22.12: kitty pictures exact, but edits are ignored without an answer, so they
     // go whole. Its sixel paints unpainted pixels in colour 0 and drops a colour defined
     // just before a graphics new line.
