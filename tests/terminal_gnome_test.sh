@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# tikko --tty in a real GNOME Terminal 3.46 (VTE 0.70: no pictures) at 80 x 24 under a
-# virtual X server, with a D-Bus session bus of its own and F1 and F10 left to the program
+# tikko --tty in a real GNOME Terminal 3.46 (VTE 0.70: no pictures) at 80 x 24, 80 x 23 and
+# 80 x 22 under a virtual X server, with a D-Bus session bus of its own and F1 and F10 left to the program
 # (gsettings): the text rendition in every state, the window pixel for pixel as the same
 # window showing the cells of that state (from a detached tmux), but for the top line;
 # keys through xdotool; after F10 no mouse mode and the terminal as it was. See
@@ -14,8 +14,6 @@ SRC=$2
 need gnome-terminal gsettings dbus-daemon tmux Xvfb xdotool import python3 timeout
 
 make_fixture
-fresh_run run
-text_references 80 24
 xvfb_start
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/runtime
 export LANG=C.UTF-8
@@ -26,9 +24,19 @@ trap 'dbus_services_end; xvfb_cleanup' EXIT
 keys=org.gnome.Terminal.Legacy.Keybindings:/org/gnome/terminal/legacy/keybindings/
 gsettings set org.gnome.Terminal.Legacy.Settings menu-accelerator-enabled false &&
     gsettings set "$keys" help disabled || fail "could not give F1 and F10 to the program"
-open_terminal class:Gnome-terminal gnome-terminal --wait --geometry 80x24 -- \
-    sh -c "$(text_inner_command TERM=xterm-256color)" ||
-    fail "no GNOME Terminal window appeared: $(tail -n 3 "$WORK/term.log" | tr '\n' ' ')"
-check_text_states
-check_end no
+for rows in 24 23 22; do
+    fresh_run "run-$rows"
+    text_references 80 "$rows"
+    open_terminal class:Gnome-terminal gnome-terminal --wait --geometry "80x$rows" -- \
+        sh -c "$(text_inner_command TERM=xterm-256color)" ||
+        fail "no GNOME Terminal window appeared: $(tail -n 3 "$WORK/term.log" | tr '\n' ' ')"
+    check_text_states
+    check_end no
+    echo "80 x $rows: done"
+    # The window closes with what it runs; the next one must not be taken for it.
+    kill "$(cat "$RUN/shell.pid")"
+    wait "$TIKKO_PID" 2>/dev/null
+    poll 20 eval '! xdotool search --onlyvisible --class "^Gnome-terminal$" >/dev/null' ||
+        fail "the window did not close"
+done
 echo PASS

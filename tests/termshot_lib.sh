@@ -87,10 +87,10 @@ fresh_run() {
 # keys and `env` in its environment; its exit status in $RUN/exit, the terminal's modes
 # before and after; then, the terminal raw, the first byte it sends in $RUN/mouse.after
 # (the test clicks, then types z: a mouse mode left on would send the click first); then a
-# pause so that the window stays.
+# pause so that the window stays, the shell's id in $RUN/shell.pid.
 inner_command() {
     local env=${1:-} before=${2:-}
-    printf 'cd %q && %s stty -g > stty.before; %s %q --record rec.txt laps.dat; echo $? > exit; stty -g > stty.after; stty raw -echo; : > mouse.ready; head -c 1 > mouse.after; stty "$(cat stty.after)"; exec sleep 600' \
+    printf 'cd %q && echo $$ > shell.pid && %s stty -g > stty.before; %s %q --record rec.txt laps.dat; echo $? > exit; stty -g > stty.after; stty raw -echo; : > mouse.ready; head -c 1 > mouse.after; stty "$(cat stty.after)"; exec sleep 600' \
         "$RUN" "$before" "$env" "$TIKKO"
 }
 
@@ -268,6 +268,7 @@ check_end() {
 # `open` starts the terminal running the command given to it.
 text_references() {
     local cols=$1 rows=$2
+    rm -rf "$WORK/refs" "$WORK"/ref_*.ppm
     mkdir -p "$WORK/refs"
     cp "$RUN/laps.dat" "$WORK/refs/laps.dat"
     python3 "$SRC/tests/terminal_cells.py" capture "$TIKKO" "$WORK/refs" "$cols" "$rows" ||
