@@ -1,8 +1,8 @@
 // The LCD as sixel images (xterm in VT340 mode, foot, mlterm, ...). The first frame paints
 // every pixel; after it each changed rectangle goes as a small image at the cell that holds
-// its top left corner. Where a picture's unpainted pixels keep what was there (xterm,
-// foot), it paints only the pixels that changed; elsewhere it covers whole cells and
-// paints every pixel of the LCD in them, so that what it takes over is drawn again.
+// its top left corner. Where a picture's unpainted pixels keep what was there (xterm), it
+// paints only the pixels that changed; elsewhere it covers whole cells and paints every
+// pixel of the LCD in them, so that what it takes over is drawn again.
 #include <algorithm>
 
 #include "frontends/terminal/pixel_view.h"
