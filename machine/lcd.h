@@ -15,12 +15,16 @@ struct LcdPlacement {
     int x = 0, y = 0;
 };
 
-// In an area of w x h pixels: the largest whole scale that fits, centred. An area smaller
+// In an area of w x h pixels, centred: at a given scale, or at the largest whole scale that
+// fits. An area smaller
 // than the LCD still shows it at scale 1, cut at the edges (x or y below 0).
-constexpr LcdPlacement LcdPlace(int w, int h) {
+constexpr LcdPlacement LcdPlaceAt(int w, int h, int scale) {
     LcdPlacement p;
-    p.scale = std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
+    p.scale = scale;
     p.x = (w - ScreenWidth * p.scale) / 2;
     p.y = (h - ScreenHeight * p.scale) / 2;
     return p;
+}
+constexpr LcdPlacement LcdPlace(int w, int h) {
+    return LcdPlaceAt(w, h, std::max(1, std::min(w / ScreenWidth, h / ScreenHeight)));
 }

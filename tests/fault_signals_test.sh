@@ -92,7 +92,7 @@ start_in_tmux() {
     SOCKS+=("$SOCK")
     TM -f /dev/null new-session -d -x 170 -y 30 -s tk \
         "cd '$DIR' && trap '' HUP; stty -g > stty.before; \
-LANG=C.UTF-8 sh -c 'echo \$\$ > tikko.pid; exec \"\$0\" \"\$1\" 2>err.txt' '$TIKKO' '$lapfile'; \
+LANG=C.UTF-8 TIKKO_GRAPHICS=braille sh -c 'echo \$\$ > tikko.pid; exec \"\$0\" \"\$1\" 2>err.txt' '$TIKKO' '$lapfile'; \
 echo EXIT=\$? > exit; stty -g > stty.after 2>/dev/null; echo DONE; sleep 60"
     wait_screen braille_shown || fail "$name: the screen was not shown"
     local before
@@ -158,7 +158,7 @@ mkdir -p "$DIR"
 SOCK="tikko-fault-$$-stop"
 SOCKS+=("$SOCK")
 TM -f /dev/null new-session -d -x 170 -y 30 -s tk "cd '$DIR' && PS1='$ ' exec bash --norc -i"
-TM send-keys -t tk "LANG=C.UTF-8 '$TIKKO' LAPS 2>err.txt & echo \$! > tikko.pid; fg" Enter
+TM send-keys -t tk "LANG=C.UTF-8 TIKKO_GRAPHICS=braille '$TIKKO' LAPS 2>err.txt & echo \$! > tikko.pid; fg" Enter
 if wait_screen braille_shown; then
     sleep 0.3
     before=$(capture | tail -n +4)

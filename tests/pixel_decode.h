@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -149,8 +150,12 @@ inline std::string Base64Decode(const std::string& s, bool* ok) {
 
 // The screen of a terminal with cells of `cellW` x `cellH` pixels: text is not drawn,
 // pictures are; the kitty image is kept apart and laid over the screen by Composite.
+// A sixel picture paints its set bits over what is there (xterm, foot), or, where
+// `sixelTakesCells` is set, takes over every cell that the pixels it paints reach, those it
+// does not paint showing the background (-1), as mlterm does.
 struct PixelTerminal {
     int cols, rows, cellW, cellH;
+    bool sixelTakesCells = false;
     Pixels screen;
     int row = 0, col = 0;
     std::string error;   // the first thing this terminal did not understand
@@ -254,6 +259,9 @@ struct PixelTerminal {
         int32_t colour = -2;
         int x = 0, y = 0, rw = -1, rh = -1;
         const int x0 = col * cellW, y0 = row * cellH;
+        // What the picture paints, laid on the screen when it ends.
+        Pixels picture(screen.width, screen.height);
+        int right = 0, bottom = 0;   // past the last pixel painted
         auto paint = [&](char c, int n) {
             if (c < '?' || c > '~') return Fail(std::string("not a sixel: ") + c);
             const int bits = c - '?';
@@ -264,8 +272,22 @@ struct PixelTerminal {
                     if (x >= rw || y + b >= rh) return Fail("painted outside the raster size");
                     if (x0 + x >= screen.width || y0 + y + b >= screen.height)
                         return Fail("painted outside the screen");
-                    screen.set(x0 + x, y0 + y + b, colour);
+                    picture.set(x0 + x, y0 + y + b, colour);
+                    right = std::max(right, x + 1);
+                    bottom = std::max(bottom, y + b + 1);
                 }
+        };
+        auto lay = [&] {
+            if (sixelTakesCells && right > 0) {
+                const int c1 = (x0 + right + cellW - 1) / cellW * cellW;
+                const int r1 = (y0 + bottom + cellH - 1) / cellH * cellH;
+                for (int py = y0; py < std::min(r1, screen.height); py++)
+                    for (int px = x0; px < std::min(c1, screen.width); px++)
+                        screen.set(px, py, -1);
+            }
+            for (int py = 0; py < screen.height; py++)
+                for (int px = 0; px < screen.width; px++)
+                    if (picture.at(px, py) != -1) screen.set(px, py, picture.at(px, py));
         };
         while (error.empty()) {
             if (i >= s.size()) {
@@ -275,6 +297,7 @@ struct PixelTerminal {
             const char c = s[i];
             if (c == '\x1b') {
                 if (s.compare(i, 2, "\x1b\\") != 0) Fail("sixel image not ended by ST");
+                lay();
                 return i + 2;
             }
             i++;
@@ -287,12 +310,14 @@ struct PixelTerminal {
                 const int n = Number(s, &i);
                 if (i < s.size() && s[i] == ';') {
                     i++;
-                    if (Number(s, &i) != 2) Fail("a colour not given in RGB");
+                    // RGB in percent (2), or in bytes (3): kept as given.
+                    const int form = Number(s, &i);
+                    if (form != 2 && form != 3) Fail("a colour not given in RGB");
                     int rgb[3];
                     for (int& v : rgb) {
                         i++;
                         v = Number(s, &i);
-                        if (v > 100) Fail("a colour over 100 %");
+                        if (v > (form == 2 ? 100 : 255)) Fail("a colour out of range");
                     }
                     reg[n] = rgb[0] << 16 | rgb[1] << 8 | rgb[2];
                 } else if (!reg.count(n)) {

@@ -118,8 +118,10 @@ struct Geometry {
 const Geometry kGeometries[] = {
     {80, 24, 8, 17, 1}, {80, 24, 9, 18, 1}, {101, 33, 7, 15, 1}, {160, 50, 9, 18, 2}};
 
-void RunScreens(TermView* view, const Geometry& g, const Colours& colours) {
+void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
+                bool takesCells = false) {
     PixelTerminal term(g.cols, g.rows, g.cellW, g.cellH);
+    term.sixelTakesCells = takesCells;
     TermSize size;
     size.cols = g.cols;
     size.rows = g.rows;
@@ -128,6 +130,7 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours) {
     size.pxWidth = g.cols * g.cellW;
     size.pxHeight = g.rows * g.cellH;
     ASSERT_TRUE(view->Fits(size));
+    view->Begin(size);
     const PixelPlace place = PixelPlaceLcd(size);
     ASSERT_EQ(place.scale, g.scale);
     // The bottom line stays free.
@@ -166,6 +169,8 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours) {
 }
 
 Colours KittyColoursWanted() { return {0x1C241C, 0x9EAD8E}; }
+// In whole percent, the window's colours the nearest.
+Colours SixelColoursWanted() { return {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 << 8 | 56}; }
 
 // The two pixel views: the colours each must show, and under NO_COLOR black on white (sixel
 // colours are in whole percent, the window's the nearest).
@@ -176,8 +181,7 @@ const struct ViewCase {
     int noColourGeometry;   // the one of kGeometries that NO_COLOR is tried at
 } kViews[] = {
     {"kitty", KittyView, KittyColoursWanted(), {0x000000, 0xFFFFFF}, 1},
-    {"sixel", SixelView, {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 << 8 | 56},
-     {0x000000, 100 << 16 | 100 << 8 | 100}, 0},
+    {"sixel", SixelView, SixelColoursWanted(), {0x000000, 100 << 16 | 100 << 8 | 100}, 0},
 };
 
 TEST(PixelViews, EachViewShowsEveryScreen) {
@@ -189,6 +193,64 @@ TEST(PixelViews, EachViewShowsEveryScreen) {
                                             << " cells of " << g.cellW << " x " << g.cellH);
             RunScreens(v.view(), g, v.colours);
         }
+}
+
+// Each way of sending sixel in the terminals it is for: changed pixels only where a
+// picture's unpainted pixels keep what was there, whole cells where a picture takes over
+// the cells it touches (and, painting more, in the first kind too); colours in percent or
+// in bytes.
+TEST(PixelViews, SixelShowsEveryScreen) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    struct Way {
+        SixelOver over;
+        bool bytes, takesCells;
+    } ways[] = {{SIXEL_OVER_KEEPS, false, false},
+                {SIXEL_OVER_CELLS, false, false},
+                {SIXEL_OVER_CELLS, true, true}};
+    for (const Way& w : ways) {
+        TermDrawing d;
+        d.sixelOver = w.over;
+        d.sixelBytes = w.bytes;
+        PixelViewsUse(d);
+        for (const Geometry& g : kGeometries) {
+            SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of "
+                                            << g.cellW << " x " << g.cellH << ", way "
+                                            << &w - ways);
+            RunScreens(SixelView(), g, w.bytes ? KittyColoursWanted() : SixelColoursWanted(),
+                       w.takesCells);
+        }
+    }
+    PixelViewsUse(TermDrawing());
+}
+
+// Changed pixels alone are wrong where a picture takes over whole cells: the model tells.
+TEST(PixelViews, ChangesAloneFailWhereCellsAreTakenOver) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    TermDrawing d;
+    d.sixelOver = SIXEL_OVER_KEEPS;
+    PixelViewsUse(d);
+    PixelTerminal term(80, 24, 8, 17);
+    term.sixelTakesCells = true;
+    TermSize size{80, 24, 640, 408, 8, 17};
+    std::string out;
+    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    SixelView()->Begin(size);
+    SixelView()->Frame(out);
+    std::memcpy(ScreenMem, RealScreens()[3].data(), sizeof ScreenMem);
+    SixelView()->Frame(out);
+    term.Feed(out);
+    ASSERT_EQ(term.error, "");
+    const PixelPlace place = PixelPlaceLcd(size);
+    int wrong = 0;
+    const Pixels p = term.Composite();
+    for (int y = 0; y < ScreenHeight; y++)
+        for (int x = 0; x < ScreenWidth; x++)
+            wrong += p.at(place.originX + x, place.originY + y) !=
+                     (ScreenPixel(x, y) ? SixelColoursWanted().ink : SixelColoursWanted().back);
+    EXPECT_GT(wrong, 0);
+    PixelViewsUse(TermDrawing());
 }
 
 TEST(PixelViews, NoColorIsBlackOnWhite) {
@@ -244,6 +306,47 @@ TEST(PixelViews, PlaceAndFit) {
         EXPECT_EQ(p.originX, c.x);
         EXPECT_EQ(p.originY, c.y);
     }
+}
+
+// Sixel pictures keep to the largest one the terminal takes: xterm's default 1000 x 1000
+// at 162 x 38 cells of 8 x 17 (1296 x 646 pixels) leaves scale 1, a larger limit allows 2,
+// a smaller one than the LCD none. kitty pictures have no such limit.
+TEST(PixelViews, SixelKeepsToTheLargestPictureTaken) {
+    const TermSize size{162, 38, 1296, 646, 8, 17};
+    struct Case {
+        int maxW, maxH;
+        SixelOver over;
+        int scale;   // 0: no sixel picture
+    } cases[] = {
+        {0, 0, SIXEL_OVER_KEEPS, 2},          {1000, 1000, SIXEL_OVER_KEEPS, 1},
+        {2000, 2000, SIXEL_OVER_KEEPS, 2},
+        // At scale 2 the LCD lies at 8, 114: the picture starts 12 pixels above it, at the
+        // cell's corner, and as whole cells it ends at the cell below its end.
+        {1280, 412, SIXEL_OVER_KEEPS, 2},     {1279, 412, SIXEL_OVER_KEEPS, 1},
+        {1280, 411, SIXEL_OVER_KEEPS, 1},     {1280, 425, SIXEL_OVER_CELLS, 2},
+        {1280, 424, SIXEL_OVER_CELLS, 1},     {600, 600, SIXEL_OVER_KEEPS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxW << " x " << c.maxH);
+        TermDrawing d;
+        d.maxWidth = c.maxW;
+        d.maxHeight = c.maxH;
+        d.sixelOver = c.over;
+        PixelViewsUse(d);
+        EXPECT_EQ(SixelView()->Fits(size), c.scale > 0);
+        EXPECT_TRUE(KittyView()->Fits(size));
+        if (c.scale == 0) continue;
+        SixelView()->Begin(size);
+        int x = -1, y = -1;
+        // The LCD's last pixel lies at the scale's place.
+        const PixelPlace p = PixelPlaceAt(size, c.scale);
+        EXPECT_TRUE(SixelView()->PixelToLcd(p.originX + 640 * c.scale - 1,
+                                            p.originY + 200 * c.scale - 1, &x, &y));
+        EXPECT_EQ(x, 639);
+        EXPECT_EQ(y, 199);
+        EXPECT_FALSE(SixelView()->PixelToLcd(p.originX + 640 * c.scale, p.originY, &x, &y));
+    }
+    PixelViewsUse(TermDrawing());
 }
 
 // A pixel of the text area to the LCD pixel it shows, and a cell to the pixel in its middle.
@@ -327,13 +430,12 @@ TEST(LcdRects, JoinWhenItPays) {
 }
 
 // The encoders alone, at odd rectangles and scales: a sixel image paints exactly the
-// rectangle's changed pixels past its padding; a PNG and the RGB hold exactly the
-// rectangle.
+// changed pixels of the LCD in its box and nothing past the LCD, its colours in percent or
+// in bytes; a PNG and the RGB hold exactly the rectangle.
 TEST(PixelEncoders, OddRectanglesComeBackExact) {
     std::mt19937 rng(3);
     const Screen& real = RealScreens()[3];
     std::uniform_int_distribution<int> xs(0, ScreenWidth - 1), ys(0, ScreenHeight - 1);
-    const SixelColours sc = {{62, 68, 56}, {11, 14, 11}};
     const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
     for (int k = 0; k < 60; k++) {
         LcdRect r;
@@ -342,26 +444,36 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
         r.w = 1 + (int)(rng() % (ScreenWidth - r.x));
         r.h = 1 + (int)(rng() % (ScreenHeight - r.y));
         const int scale = 1 + k % 3, padX = (int)(rng() % 9), padY = (int)(rng() % 17);
+        // The box from a cell corner up to nine pixels left of and seventeen above the
+        // rectangle, to as far past its end: past the LCD at its edges.
+        const SixelBox box = {r.x * scale - padX, r.y * scale - padY,
+                              padX + r.w * scale + (int)(rng() % 9),
+                              padY + r.h * scale + (int)(rng() % 17)};
+        const bool bytes = k % 4 == 3;
+        const SixelColours sc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}, bytes};
+        const int32_t ink = bytes ? 0x1C241C : (11 << 16 | 14 << 8 | 11);
+        const int32_t back = bytes ? 0x9EAD8E : (62 << 16 | 68 << 8 | 56);
         const Screen now = k % 2 ? real : Edited(real, rng);
         const Screen old = Edited(now, rng);
         SCOPED_TRACE(testing::Message() << "rect " << r.x << "," << r.y << " " << r.w << " x "
                                         << r.h << " scale " << scale);
         for (const unsigned char* shown : {(const unsigned char*)nullptr, old.data()}) {
-            PixelTerminal term(1, 1, padX + r.w * scale, padY + r.h * scale);
+            PixelTerminal term(1, 1, box.w, box.h);
             std::string out;
-            SixelImage(out, now.data(), shown, r, scale, padX, padY, sc);
+            SixelImage(out, now.data(), shown, box, scale, sc);
             term.Feed(out);
             ASSERT_EQ(term.error, "");
             for (int y = 0; y < term.screen.height; y++)
                 for (int x = 0; x < term.screen.width; x++) {
                     int32_t want = -1;
-                    if (x >= padX && y >= padY) {
-                        const int lx = r.x + (x - padX) / scale, ly = r.y + (y - padY) / scale;
+                    const int tx = box.x + x, ty = box.y + y;
+                    if (tx >= 0 && ty >= 0 && tx < ScreenWidth * scale &&
+                        ty < ScreenHeight * scale) {
+                        const int lx = tx / scale, ly = ty / scale;
                         const int i = ly * ScreenStride + lx / 8;
                         const int bit = 0x80 >> (lx % 8);
                         if (!shown || ((now[i] ^ shown[i]) & bit))
-                            want = now[i] & bit ? (11 << 16 | 14 << 8 | 11)
-                                                : (62 << 16 | 68 << 8 | 56);
+                            want = now[i] & bit ? ink : back;
                     }
                     ASSERT_EQ(term.screen.at(x, y), want) << "sixel pixel " << x << "," << y;
                 }

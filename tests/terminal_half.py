@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Half size can be read: tikko in a detached tmux of 170 x 30 cells shows the LCD as
-160 x 25 braille characters; the key bar's characters, decoded back to dots, must show
-the labels' letters light in their dark boxes (as the 8 x 8 font draws them, each dot
-light where any of its 2 x 2 pixels is a letter's), not solid boxes.
+"""Half size reads: tikko in a detached tmux of 170 x 30 cells. By default it shows the
+text rendition there, centred, every label and every digit of the lap list as text; with
+the braille chosen it shows the LCD as 160 x 25 braille characters, and the key bar's
+characters, decoded back to dots, must show the labels' letters light in their dark boxes
+(as the 8 x 8 font draws them, each dot light where any of its 2 x 2 pixels is a
+letter's), not solid boxes.
 
 Usage: terminal_half.py TIKKO SOURCE_DIR
 """
@@ -79,6 +81,58 @@ def remove_socket(sock):
         pass
 
 
+def time_text(v):
+    return "%2d:%02d:%02d.%02d" % (v // 360000, v // 6000 % 60, v // 100 % 60, v % 100)
+
+
+def lap_file(path):
+    """Eight laps; returns (lap, total) texts of each."""
+    laps, total = [], 0
+    with open(path, "w", newline="") as f:
+        for k in range(1, 9):
+            lap = 3000 + 137 * k
+            total += lap
+            laps.append((time_text(lap), time_text(total)))
+            f.write("%s %s\r\n" % laps[-1])
+    return laps
+
+
+def start(work, sock, graphics):
+    env = "TIKKO_GRAPHICS=%s " % graphics if graphics else ""
+    subprocess.run(["tmux", "-u", "-L", sock, "-f", "/dev/null", "new-session", "-d",
+                    "-x", str(COLS), "-y", str(ROWS), "-s", "tk",
+                    "cd '%s' && LANG=C.UTF-8 %s'%s' laps.dat; sleep 60" % (work, env, TIKKO)],
+                   check=True)
+
+
+def text_shown(work, sock, laps):
+    """The text rendition at 170 x 30: the LCD's 80 x 25 cells from column 45, line 2."""
+    left, top = (COLS - 80) // 2, (ROWS - 25) // 2
+    want = [(2, 13, "Lap #"), (2, 31, "TT after last lap"), (2, 60, "Total Time"),
+            (7, 7, "Current Lap Time"), (7, 33, "Last Lap Time"), (7, 57, "Count Down Time"),
+            (13, 41, "#"), (13, 47, "Lap"), (13, 64, "Total"), (5, 14, "9"),
+            (5, 34, laps[-1][1]), (10, 34, laps[-1][0])]
+    want += [(24, c, t) for c, t in ((5, "Info"), (20, "Start"), (27, "Split"), (36, "Stop"),
+                                     (43, "Reset"), (51, "Hist"), (74, "Exit"))]
+    for row, k in zip((15, 16, 18, 19, 21, 22), range(8, 2, -1)):
+        want += [(row, 41, str(k)), (row, 47, laps[k - 1][0]), (row, 64, laps[k - 1][1])]
+    start(work, sock, None)
+    missing = want
+    end = time.monotonic() + LIMIT_S
+    while missing and time.monotonic() < end:
+        lines = capture(sock)
+        missing = [(r, c, t) for r, c, t in want if top + r >= len(lines) or
+                   lines[top + r][left + c:left + c + len(t)] != t]
+        if any(0x2800 <= ord(ch) <= 0x28FF for line in lines for ch in line):
+            return ["braille at 170 x 30 although it was not chosen"]
+        time.sleep(0.05)
+    subprocess.run(["tmux", "-L", sock, "send-keys", "-t", "tk", "F10"])
+    subprocess.run(["tmux", "-L", sock, "kill-server"], capture_output=True)
+    remove_socket(sock)
+    return ["text at 170 x 30: %r not at row %d, column %d" % (t, r, c)
+            for r, c, t in missing]
+
+
 def main():
     if not shutil.which("tmux"):
         print("SKIP: tmux is not installed")
@@ -87,9 +141,11 @@ def main():
     sock = "tikko-half-%d" % os.getpid()
     fails = []
     try:
-        subprocess.run(["tmux", "-u", "-L", sock, "-f", "/dev/null", "new-session", "-d",
-                        "-x", str(COLS), "-y", str(ROWS), "-s", "tk",
-                        "cd '%s' && LANG=C.UTF-8 '%s'; sleep 60" % (work, TIKKO)], check=True)
+        text_dir = os.path.join(work, "text")
+        os.mkdir(text_dir)
+        fails += text_shown(text_dir, sock + "-text", lap_file(os.path.join(text_dir, "laps.dat")))
+        lap_file(os.path.join(work, "laps.dat"))
+        start(work, sock, "braille")
         light = letter_pixels()
         lit = None
         end = time.monotonic() + LIMIT_S

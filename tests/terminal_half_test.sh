@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Half size can be read: the key bar's braille in tmux at 170 x 30 shows the labels'
-# letters. See terminal_half.py.
+# Half size reads: at 170 x 30 in tmux the text rendition with every label and the lap
+# list; the braille, when chosen, shows the key bar's letters. See terminal_half.py.
 # usage: terminal_half_test.sh path/to/tikko SOURCE_DIR
 set -u
 if ! command -v python3 >/dev/null 2>&1; then

@@ -94,15 +94,19 @@ def main():
         settle(s.send(F7), "F7 again")
         compare("history closed", lcd(s.replay(), 50, 320, 3), full("closed"))
 
+        # Below full size the text rendition, centred; half size only when chosen.
         t = time.monotonic_ns()
         s.resize(30, 170)
         settle(t, "resize to 170 x 30")
-        compare("half size", lcd(s.replay(), 25, 160, 2), braille_rows(snaps["closed"], True)[2:])
+        shown = s.replay()
+        if shown.text(2 + 2, 45 + 31, 45 + 48) != "TT after last lap" or any(
+                0x2800 <= ord(ch) <= 0x28FF for row in shown.cell for ch in row):
+            fail("170 x 30: not the text rendition")
         t = time.monotonic_ns()
         s.resize(20, 100)
         settle(t, "resize to 100 x 20")
         shown = "\n".join("".join(row) for row in s.replay().cell)
-        if "80 x 24" not in shown or any(0x2800 <= ord(ch) <= 0x28FF for ch in shown):
+        if "80 x 22" not in shown or any(0x2800 <= ord(ch) <= 0x28FF for ch in shown):
             fail("100 x 20: not the size message alone")
         t = time.monotonic_ns()
         s.resize(55, 330)
@@ -125,6 +129,20 @@ def main():
         status = s.finish(F10)
         if status != 0:
             fail("F10: wait status %s, not 0" % status)
+
+        # Half size, chosen: the braille of the same screens, a dot for each 2 x 2 pixels.
+        os.mkdir(os.path.join(work, "half"))
+        lap_file(os.path.join(work, "half", "laps.dat"), 8)
+        h = Session([TIKKO, "--tty", "--graphics", "braille", "laps.dat"], tty_env(work), 30,
+                    170, cwd=os.path.join(work, "half"))
+        if not h.wait_output():
+            fail("half size: no output, or it did not stop")
+        compare("half size", lcd(h.replay(), 25, 160, 2), braille_rows(snaps["start"], True)[2:])
+        if not h.wait_output(after=h.send(F7)):
+            fail("half size, F7: no output, or it did not stop")
+        compare("half size, history", lcd(h.replay(), 25, 160, 2),
+                braille_rows(snaps["history"], True)[2:])
+        h.finish(F10)
         unknown = s.replay().unknown
         if FAILS and unknown:
             print("the terminal model skipped: %s" % ", ".join(sorted(unknown)))

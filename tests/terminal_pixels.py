@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The terminal's pixels: tikko --tty in a pseudo-terminal whose far end answers the queries
-as kitty or as xterm in VT340 mode (bench/ptyterm.py's FakeTerminal), its output drawn by a
-model that decodes the sixel images and kitty graphics (PixelScreen), against the headless
-front end's snapshots of the same moments, pixel for pixel below the top line.
+as kitty, xterm in VT340 mode, Konsole, mlterm or foot did (tests/terminal_fakes.py, on
+bench/ptyterm.py's FakeTerminal), its output drawn by a model that decodes the sixel images
+and kitty graphics as that terminal shows them (PixelScreen), against the headless front
+end's snapshots of the same moments, pixel for pixel below the top line.
 
 Usage: terminal_pixels.py TIKKO SOURCE_DIR
 """
@@ -15,8 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
-from ptyterm import (FakeTerminal, PixelScreen, Session, braille_rows,  # noqa: E402
-                     lcd_from_pixels, read_pbm, tty_env)
+sys.path.insert(0, os.path.join(sys.argv[2], "tests"))
+from ptyterm import (Session, braille_rows, lcd_from_pixels, read_pbm,  # noqa: E402
+                     tty_env)
+from terminal_fakes import PROFILES, FakeTerminal, PixelScreen  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
 F1, F3, F7, F10, ENTER, SPACE = b"\x1bOP", b"\x1bOR", b"\x1b[18~", b"\x1b[21~", b"\r", b" "
@@ -32,14 +35,17 @@ def fail(what):
     FAILS.append(what)
 
 
-def place(cols, rows, cw, ch):
+def place(cols, rows, cw, ch, limit=None):
     """Where the program puts the LCD: the largest whole scale above the bottom line,
-    centred; None where it does not fit."""
+    centred, whose picture (from the corner of the cell it starts in) is no larger than the
+    terminal takes; None where it does not fit."""
     width, height = cols * cw, (rows - 1) * ch
-    scale = min(width // 640, height // 200)
-    if scale < 1:
-        return None
-    return (width - 640 * scale) // 2, (height - 200 * scale) // 2, scale
+    for scale in range(min(width // 640, height // 200), 0, -1):
+        x0, y0 = (width - 640 * scale) // 2, (height - 200 * scale) // 2
+        if not limit or (x0 % cw + 640 * scale <= limit[0] and
+                         y0 % ch + 200 * scale <= limit[1]):
+            return x0, y0, scale
+    return None
 
 
 def snapshots(work, steps):
@@ -72,9 +78,10 @@ class Run:
         e.update(env or {})
         self.s = Session([TIKKO, "--tty"] + list(args) + ["laps.dat"], e, rows, cols,
                          cwd=self.dir, terminal=self.fake)
-        self.screen = PixelScreen(rows, cols, *self.fake.profile["cell"])
+        self.screen = PixelScreen(rows, cols, *self.fake.profile["cell"], terminal)
         self.rows, self.cols = rows, cols
         self.cell = self.fake.profile["cell"]
+        self.limit = PROFILES[terminal].get("graphics") if terminal == "xterm-vt340" else None
 
     def settle(self, t=None, what="output"):
         if not self.s.wait_output(after=t, quiet_s=0.3, timeout_s=15):
@@ -97,7 +104,7 @@ class Run:
     def lcd(self):
         """The LCD's pixels where the program must have put them, None when it does not
         fit."""
-        p = place(self.cols, self.rows, *self.cell)
+        p = place(self.cols, self.rows, *self.cell, self.limit)
         if p is None:
             return None
         x0, y0, scale = p
@@ -138,7 +145,7 @@ class Run:
     def expect_outside_blank(self, what):
         """Nothing painted outside the LCD."""
         def problem():
-            x0, y0, scale = place(self.cols, self.rows, *self.cell)
+            x0, y0, scale = place(self.cols, self.rows, *self.cell, self.limit)
             for y, row in enumerate(self.screen.composite()):
                 for x, v in enumerate(row):
                     inside = x0 <= x < x0 + 640 * scale and y0 <= y < y0 + 200 * scale
@@ -195,7 +202,8 @@ def frames_against_fresh(r, colours, what):
     if framed is None or fresh is None:
         fail("%s: %s: no picture" % (r.name, what))
         return
-    for y in range(200):
+    # Below the top line, whose clock may turn meanwhile.
+    for y in range(10, 200):
         if framed[y] != fresh[y]:
             x = next(i for i in range(640) if framed[y][i] != fresh[y][i])
             fail("%s: %s: frames and a fresh picture differ at %d,%d" % (r.name, what, x, y))
@@ -208,44 +216,49 @@ def main():
     work = tempfile.mkdtemp(prefix="tikko_pixels_")
     try:
         lap_file(os.path.join(work, "laps.dat"), FIXTURE_LAPS)
-        snaps = snapshots(work, [([], "start"), (["F7"], "history"), (["F7"], "closed")])
+        snaps = snapshots(work, [([], "start"), (["F7"], "history"), (["F7"], "closed"),
+                                 (["F1"], "about"), (["x"], "about-closed")])
         want = {k: bits(v) for k, v in snaps.items()}
 
-        # kitty and xterm in VT340 mode at 80 x 24: the whole LCD at scale 1.
-        for terminal, colours in (("kitty", (INK, BACK)), ("xterm-vt340", (INK_PCT, BACK_PCT))):
+        # Each terminal at 80 x 24: the whole LCD at scale 1, in its way of drawing: kitty
+        # edited in place, Konsole's kitty pictures whole (it ignores the edits), sixel
+        # changes alone in xterm, whole cells in foot and mlterm, whose colours come in
+        # bytes, exact.
+        terminals = (("kitty", (INK, BACK)), ("xterm-vt340", (INK_PCT, BACK_PCT)),
+                     ("konsole", (INK, BACK)), ("mlterm", (INK, BACK)),
+                     ("foot", (INK_PCT, BACK_PCT)))
+        for terminal, colours in terminals:
             r = Run(work, terminal, terminal)
             r.settle(None, "start")
             r.expect_picture("start", want["start"], colours)
             r.expect_outside_blank("start")
-            # Synchronized output where the terminal reports it (kitty), not elsewhere.
+            # Synchronized output where the terminal reports it, not elsewhere.
             synced = b"\x1b[?2026h" in b"".join(b for _, b in r.s.chunks)
-            if synced != (terminal == "kitty"):
+            if synced != (PROFILES[terminal]["sync"] == 2):
                 fail("%s: synchronized output %s" % (terminal, "sent" if synced else "missing"))
-            r.key(F7, "F7")
-            r.expect_picture("history window", want["history"], colours)
-            r.key(F7, "F7 again")
-            r.expect_picture("history closed", want["closed"], colours)
+            for key, name in ((F7, "history"), (F7, "closed"), (F1, "about"),
+                              (b"x", "about-closed")):
+                r.key(key, name)
+                r.expect_picture(name, want[name], colours)
             frames_against_fresh(r, colours, "running")
-            # Twice the cells of kitty's size: the LCD at scale 2, the same picture.
-            before = r.lcd()
+            # Twice the cells: the LCD at scale 2, the same picture; in xterm, whose largest
+            # picture is 1000 x 1000, still at scale 1.
+            before = r.lcd()[10:]
             r.resize(50, 160)
-            p = place(160, 50, *r.cell)
-            if p[2] != 2 or r.lcd() != before:
-                fail("%s: not the same picture at scale 2 (scale %d)" % (terminal, p[2]))
-            r.expect_outside_blank("scale 2")
+            p = place(160, 50, *r.cell, r.limit)
+            if p[2] != (1 if r.limit else 2) or r.lcd()[10:] != before:
+                fail("%s: not the same picture at scale %d" % (terminal, p[2]))
+            r.expect_outside_blank("scale %d" % p[2])
             # Smaller cells (a zoomed-out font): 170 x 30 cells of 3 x 7 pixels hold no
-            # LCD in pixels, so the braille comes at half size, the picture gone.
+            # LCD in pixels: the text rendition, centred, the picture gone.
             r.resize(30, 170, (3, 7))
-            r.expect_no_pixels("braille at 170 x 30")
-            # The watch ran and stopped, so its fields differ from the snapshot; the key
-            # bar (the last two rows) does not.
-            rows = [r.screen.text(2 + k, 5, 165) for k in range(25)]
-            if rows[-2:] != braille_rows(snaps["closed"], True)[-2:]:
-                fail("%s: no braille at half size after the resize" % terminal)
+            r.expect_no_pixels("text at 170 x 30")
+            if r.screen.text(2 + 2, 45 + 31, 45 + 48) != "TT after last lap":
+                fail("%s: no text rendition after the resize" % terminal)
             r.resize(24, 80, r.fake.profile["cell"])
-            if r.lcd() != before:
+            if r.lcd()[10:] != before:
                 fail("%s: the picture did not come back at 80 x 24" % terminal)
-            r.finish("F10" if terminal == "kitty" else "Ctrl-C", 2)
+            r.finish("F10" if terminal != "xterm-vt340" else "Ctrl-C", 2)
             print("%s: done" % terminal)
 
         # xterm in its default VT420 mode draws no sixel: at 80 x 24 the text rendition.

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""The text rendition end to end: tikko in a detached tmux of 80 x 25 and 80 x 24 cells
+"""The text rendition end to end: tikko in a detached tmux of 80 x 25 down to 80 x 22 cells
 (no pixels there, too small for the braille), from a lap file of eight laps. The captured
-pane must show the labels, values and recent laps as text at their places, follow F3,
-Space and F5 as the LCD does, show the history and About windows and give the main screen
-back cell for cell, and end on F10 with the terminal as it was.
+pane must show the labels, values and recent laps as text at their places (with fewer than
+25 rows the rows under the top line and the fields' blank rows left out), follow F3, Space
+and F5 as the LCD does, show the history and About windows and give the main screen back
+cell for cell, keep the key bar's boxes apart, act on clicks as the box a cell shows, and
+end on F10 with the terminal as it was.
 
 Usage: terminal_text.py TIKKO
 """
@@ -114,7 +116,7 @@ class Run:
         lap_file(os.path.join(self.dir, "laps.dat"), 8)
         self.sock = "tikko-text-%d-%d" % (os.getpid(), rows)
         self.pane = Pane(self.sock, rows)
-        cmd = ("cd '%s' && stty -g > stty.before; LANG=C.UTF-8 '%s' laps.dat; "
+        cmd = ("cd '%s' && stty -g > stty.before; LANG=C.UTF-8 '%s' --record rec.txt laps.dat; "
                "echo EXIT=$? > exit; stty -g > stty.after; echo DONE; sleep 60") % (
                    self.dir, TIKKO)
         subprocess.run(["tmux", "-u", "-L", self.sock, "-f", "/dev/null", "new-session", "-d",
@@ -124,8 +126,9 @@ class Run:
     left = top = 0      # where the LCD starts in a larger pane
 
     def line(self, lcd_row):
-        # At 24 rows the LCD's row 1 (under the top line) is left out.
-        return self.top + (lcd_row - 1 if self.rows == 24 and lcd_row >= 2 else lcd_row)
+        # The rows left out below 25: under the top line, then the fields' blank rows.
+        dropped = {25: (), 24: (1,), 23: (1, 3), 22: (1, 3, 9)}[min(self.rows, 25)]
+        return self.top + lcd_row - sum(1 for d in dropped if d < lcd_row)
 
     def at(self, chars, lcd_row, col, s):
         return chars[self.line(lcd_row)][self.left + col:self.left + col + len(s)] == s
@@ -233,7 +236,8 @@ def run_size(work, rows):
                     run.at(ch, 15, 41, "10"))
         p.wait(stopped, name + ": F5 did not stop the watch as the LCD does")
         laps = lap_lines(lapfile)
-        got = p.wait(lambda ch, rv: not missing(run, ch, main_screen(run, laps, 11, " 0:00:00.00")),
+        before_want = main_screen(run, laps, 11, " 0:00:00.00")
+        got = p.wait(lambda ch, rv: not missing(run, ch, before_want),
                      name + ": the stopped main screen")
         if not got:
             return
@@ -241,13 +245,31 @@ def run_size(work, rows):
 
         # F7: the history window, ten laps, newest on top; Esc gives the screen back.
         p.send("F7")
+        # The key bar's labels: "Page Up" a cell on, so that a light cell parts it from
+        # "Page Dn", as one parts the empty box before "Hst Off" from it.
         hist = [(2, 15, "History - Press F7 to exit, cursor keys to scroll"),
-                (24, 49, "Hst Off"), (24, 65, "Page Dn"), (24, 72, "Page Up")]
+                (24, 49, "Hst Off"), (24, 65, "Page Dn"), (24, 73, "Page Up")]
         for i in range(10):
             k = 10 - i
             hist.append((4 + 2 * i, 21, "#%2d:  t=%s   S=%s" % (k, laps[k - 1][0], laps[k - 1][1])))
-        if not p.wait(lambda ch, rv: not missing(run, ch, hist), name + ": the history rows"):
+        got = p.wait(lambda ch, rv: not missing(run, ch, hist), name + ": the history rows")
+        if not got:
             print("missing: %s" % missing(run, p.capture()[0], hist))
+        else:
+            bar = [got[1][run.line(24)][run.left + c] for c in range(80)]
+            runs = "".join("#" if v else "." for v in bar)
+            want = "....#######.######.#######.######..######.######.#######.#######.#######.#######"
+            if runs != want:
+                fail("%s: the history's key bar in reverse video is\n%s, want\n%s" %
+                     (name, runs, want))
+            # Clicks: the light cell between two boxes does nothing, "Hst Off" closes.
+            for col in (48, 72, 50):
+                p.send("-l", "\x1b[<0;%d;%dM\x1b[<0;%d;%dm" % (
+                    run.left + col + 1, run.line(24) + 1, run.left + col + 1, run.line(24) + 1))
+            p.wait(lambda ch, rv: not missing(run, ch, before_want),
+                   name + ": a click on Hst Off did not close the history")
+            p.send("F7")
+            p.wait(lambda ch, rv: not missing(run, ch, hist), name + ": the history again")
         p.send("Escape")
         back = p.wait(lambda ch, rv: (ch[1:], rv[1:]) == (before[0][1:], before[1][1:]),
                       name + ": Esc did not bring the main screen back cell for cell")
@@ -285,6 +307,11 @@ def run_size(work, rows):
                 fail("%s: %s, not EXIT=0" % (name, status))
         p.wait(lambda ch, rv: any("DONE" in line for line in ch) and
                not any("Lap #" in line for line in ch), name + ": the shell's screen did not come back")
+        # The clicks on the bar, as the LCD pixels they stand for: in the gaps, in "Hst Off".
+        clicks = [l.split()[1:] for l in open(os.path.join(run.dir, "rec.txt"))
+                  if l.startswith("click")]
+        if clicks != [["393", "196"], ["577", "196"], ["404", "196"]]:
+            fail("%s: the clicks were read as %s" % (name, clicks))
         with open(os.path.join(run.dir, "stty.before")) as a, \
                 open(os.path.join(run.dir, "stty.after")) as b:
             if a.read() != b.read():
@@ -300,7 +327,7 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="tikko_text_")
     try:
-        for rows in (25, 24):
+        for rows in (25, 24, 23, 22):
             run_size(work, rows)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The text rendition in tmux at 80 x 25 and 80 x 24: see terminal_text.py.
+# The text rendition in tmux from 80 x 25 down to 80 x 22: see terminal_text.py.
 # usage: terminal_text_test.sh path/to/tikko SOURCE_DIR
 set -u
 if ! command -v python3 >/dev/null 2>&1; then

@@ -61,10 +61,21 @@ lcd_shown() {
     [ $n -eq "$rows" ] && [ $first -eq "$top" ]
 }
 
+# The text rendition, its 80 x 25 cells from column `left` and line `top`: a field's
+# label, a key's and the lap list's head where the LCD has them.
+text_shown() {
+    local left=$1 top=$2 lines=() line
+    while IFS= read -r line; do lines+=("$line"); done
+    [ "${lines[top + 2]:left + 31:17}" = "TT after last lap" ] &&
+        [ "${lines[top + 13]:left + 47:3}" = Lap ] &&
+        [ "${lines[top + 24]:left + 74:4}" = Exit ] &&
+        [[ ${lines[*]} != *[⠀-⣿]* ]]
+}
+
 size_message() {
     local text
     text=$(cat)
-    [[ $text == *"80 x 24"* ]] && [[ $text != *[⠀-⣿]* ]]
+    [[ $text == *"80 x 22"* ]] && [[ $text != *[⠀-⣿]* ]]
 }
 
 bells() {
@@ -87,7 +98,8 @@ start_tikko() {
     SOCKS+=("$SOCK")
     TM -f /dev/null new-session -d -x "$w" -y "$h" -s tk \
         "cd '$DIR' && stty -g > stty.before; \
-LANG=C.UTF-8 sh -c 'echo \$\$ > tikko.pid; exec \"\$0\" --record rec.txt' '$TIKKO'; \
+LANG=C.UTF-8 ${GRAPHICS:+TIKKO_GRAPHICS=$GRAPHICS} \
+sh -c 'echo \$\$ > tikko.pid; exec \"\$0\" --record rec.txt' '$TIKKO'; \
 echo EXIT=\$? > exit; \
 stty -g > stty.after; echo DONE; sleep 60"
     TM set-option -t tk window-size manual >/dev/null 2>&1
@@ -157,7 +169,7 @@ run_size() {
     fi
     if [ "$extra" = resize ]; then
         TM resize-window -t tk -x 170 -y 30
-        wait_screen lcd_shown 160 25 5 2 || fail "$name: no half size after resizing to 170 x 30"
+        wait_screen text_shown 45 2 || fail "$name: no text rendition after resizing to 170 x 30"
         TM resize-window -t tk -x 100 -y 20
         wait_screen size_message || fail "$name: no size message after resizing to 100 x 20"
         TM resize-window -t tk -x "$w" -y "$h"
@@ -192,7 +204,7 @@ run_size() {
 run_stop() {
     local name=$1 how=$2 before pid
     start_tikko "$name" 170 30
-    wait_screen lcd_shown 160 25 5 2 || fail "$name: the screen was not shown"
+    wait_screen text_shown 45 2 || fail "$name: the screen was not shown"
     before=$(capture)
     TM send-keys -t tk F3
     await_redraw "$name" "$before"
@@ -251,7 +263,7 @@ run_mouse() {
 run_crash() {
     local name=$1 pid i
     start_tikko "$name" 170 30
-    wait_screen lcd_shown 160 25 5 2 || fail "$name: the screen was not shown"
+    wait_screen text_shown 45 2 || fail "$name: the screen was not shown"
     [ "$(mouse_flags)" = 11 ] || fail "$name: mouse reporting is $(mouse_flags), not on in SGR"
     pid=$(cat "$DIR/tikko.pid" 2>/dev/null)
     if [ -n "$pid" ]; then kill -SEGV "$pid"; else fail "$name: no program to signal"; fi
@@ -267,7 +279,9 @@ run_crash() {
 }
 
 run_size full 330 55 resize lcd_shown 320 50 5 2
-run_size half 170 30 bell lcd_shown 160 25 5 2
+# From 160 x 25 to below 320 x 50 the text rendition, centred; half size only when chosen.
+run_size text 170 30 none text_shown 45 2
+GRAPHICS=braille run_size half 170 30 bell lcd_shown 160 25 5 2
 run_size small 100 20 none size_message
 run_stop ctrl-c ctrl-c
 run_stop sigterm sigterm
@@ -275,7 +289,7 @@ run_stop sigterm sigterm
 # from column 5, row 2; half size 4 x 8. A cell stands for its top left pixel; cells are
 # 1-based in the reports.
 run_mouse mouse-full 330 55 126 141 270 51 lcd_shown 320 50 5 2
-run_mouse mouse-half 170 30 66 74 272 27 lcd_shown 160 25 5 2
+GRAPHICS=braille run_mouse mouse-half 170 30 66 74 272 27 lcd_shown 160 25 5 2
 run_crash crash
 
 if [ $FAILS -ne 0 ]; then

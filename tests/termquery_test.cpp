@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontends/terminal/termkeys.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 #include "frontends/terminal/termreader.h"
 #include "machine/keynames.h"
@@ -97,7 +98,7 @@ TEST(TermQuery, RecordedRepliesGiveTheChoice) {
             EXPECT_EQ(a.done, !t.replies.empty());
             EXPECT_EQ(a.sync, t.sync);
             const bool ruledOut = TermPixelsRuledOut(t.tmux, nullptr, t.term);
-            EXPECT_EQ(TermChoosePixels(TG_AUTO, a, ruledOut), t.pixels);
+            EXPECT_EQ(TermChooseDrawing(TG_AUTO, a, ruledOut).pixels, t.pixels);
             int w = 0, h = 0;
             const bool credible = TermCellPixels(80, 24, t.wsX, t.wsY, a, &w, &h);
             EXPECT_EQ(credible, t.cellW > 0);
@@ -172,7 +173,7 @@ TEST(TermQuery, AnswersThatComeSlowlyAreNoKeys) {
             const TermAnswers& a = in.answers();
             EXPECT_EQ(a.done, !t.replies.empty());
             EXPECT_EQ(a.sync, t.sync);
-            EXPECT_EQ(TermChoosePixels(TG_AUTO, a, TermPixelsRuledOut(t.tmux, nullptr, t.term)),
+            EXPECT_EQ(TermChooseDrawing(TG_AUTO, a, TermPixelsRuledOut(t.tmux, nullptr, t.term)).pixels,
                       t.pixels);
             int w = 0, h = 0;
             EXPECT_EQ(TermCellPixels(80, 24, t.wsX, t.wsY, a, &w, &h), t.cellW > 0);
@@ -388,7 +389,7 @@ TEST(TermQuery, ModesAndWhereThePixelsAreRuledOut) {
     for (const Case& c : cases) {
         TermGraphics mode;
         ASSERT_TRUE(TermGraphicsOfName(c.mode, &mode));
-        EXPECT_EQ(TermChoosePixels(mode, *c.answers, c.ruledOut), c.want) << c.mode;
+        EXPECT_EQ(TermChooseDrawing(mode, *c.answers, c.ruledOut).pixels, c.want) << c.mode;
         EXPECT_EQ(TermQueryWanted(mode, c.ruledOut), c.query) << c.mode;
     }
     TermGraphics mode;

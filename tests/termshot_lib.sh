@@ -26,11 +26,38 @@ poll() {
     done
 }
 
-# A lap file of eight laps, and the headless snapshots of its start and history window.
+# A D-Bus session bus of the test's own, for terminals that want one: exported, and ended
+# on exit with the services it started.
+dbus_start() {
+    local out
+    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+        fail "no D-Bus session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    export DBUS_SESSION_BUS_ADDRESS
+    MORE_PIDS+=("$(sed -n 2p <<<"$out")")
+}
+
+# Ends the processes that the session bus started (services such as a terminal's server),
+# then the bus: their ids are the bus's children.
+dbus_services_end() {
+    local bus p
+    for bus in "${MORE_PIDS[@]}"; do
+        for p in $(ps -o pid= --ppid "$bus" 2>/dev/null); do kill "$p" 2>/dev/null; done
+    done
+}
+
+# The terminal's font must be installed for its size in cells and pixels to be known.
+need_font() {
+    fc-list 2>/dev/null | grep -qF "$1" || skip "the font $1 is not installed"
+}
+
+# A lap file of eight laps, and the headless snapshots of the states every terminal test
+# visits: the start, the history window (F7), the About window (F7, F1) and the main screen
+# after it closed (x).
 make_fixture() {
     RUN=$WORK/run
     mkdir -p "$RUN" "$WORK/headless"
-    python3 - "$RUN/laps.dat" <<'EOF'
+    python3 - "$RUN/laps.dat" <<'PY'
 import sys
 def text(v):
     return "%2d:%02d:%02d.%02d" % (v // 360000, v // 6000 % 60, v // 100 % 60, v % 100)
@@ -40,28 +67,41 @@ with open(sys.argv[1], "w", newline="") as f:
         lap = 3000 + 137 * k
         total += lap
         f.write("%s %s\r\n" % (text(lap), text(total)))
-EOF
+PY
     cp "$RUN/laps.dat" "$WORK/headless/laps.dat"
-    printf 'clock 2026-01-01 12:00:00.00\nsnap %s\nkey F7\nsnap %s\n' \
-        "$WORK/start.pbm" "$WORK/history.pbm" >"$WORK/headless/script"
+    printf 'clock 2026-01-01 12:00:00.00\nsnap %s\nkey F7\nsnap %s\nkey F7\nkey F1\nsnap %s\nkey x\nsnap %s\n' \
+        "$WORK/start.pbm" "$WORK/history.pbm" "$WORK/about.pbm" "$WORK/closed.pbm" \
+        >"$WORK/headless/script"
     (cd "$WORK/headless" && HOME=$WORK/headless timeout 20 "$TIKKO" --script script laps.dat) \
         >/dev/null || fail "the script runner failed"
 }
 
-# The command a terminal runs: tikko in $RUN with a record of its keys, then its exit
-# status in $RUN/exit, the terminal's modes before and after, then a pause so that the
-# window stays for the last screenshot.
-inner_command() {
-    printf 'cd %q && stty -g > stty.before; %s %q --record rec.txt laps.dat; echo $? > exit; stty -g > stty.after; exec sleep 600' \
-        "$RUN" "${1:-}" "$TIKKO"
+# A directory of its own for one more run, with the fixture's eight laps.
+fresh_run() {
+    RUN=$WORK/$1
+    mkdir -p "$RUN"
+    cp "$WORK/headless/laps.dat" "$RUN/laps.dat"
 }
 
-# Waits for the window titled $1 and gives it the focus. Sets WID.
+# The command a terminal runs: `before` (if given), then tikko in $RUN with a record of its
+# keys and `env` in its environment; its exit status in $RUN/exit, the terminal's modes
+# before and after; then, the terminal raw, the first byte it sends in $RUN/mouse.after
+# (the test clicks, then types z: a mouse mode left on would send the click first); then a
+# pause so that the window stays, the shell's id in $RUN/shell.pid.
+inner_command() {
+    local env=${1:-} before=${2:-}
+    printf 'cd %q && echo $$ > shell.pid && %s stty -g > stty.before; %s %q --record rec.txt laps.dat; echo $? > exit; stty -g > stty.after; stty raw -echo; : > mouse.ready; head -c 1 > mouse.after; stty "$(cat stty.after)"; exec sleep 600' \
+        "$RUN" "$before" "$env" "$TIKKO"
+}
+
+# Waits for the window titled $1 (or of the class C for class:C) and gives it the focus.
+# Sets WID.
 term_window() {
-    local i
+    local i how=(--name "^$1\$")
+    [[ $1 == class:* ]] && how=(--class "^${1#class:}\$")
     WID=
     for i in $(seq 150); do
-        WID=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        WID=$(xdotool search --onlyvisible "${how[@]}" 2>/dev/null | head -n 1)
         [ -n "$WID" ] && break
         kill -0 "$TIKKO_PID" 2>/dev/null || break
         sleep 0.2
@@ -88,9 +128,12 @@ open_terminal() {
 }
 
 focus() {
-    timeout 10 xdotool windowfocus --sync "$WID" || fail "could not focus the window"
+    timeout 10 xdotool windowraise "$WID" windowfocus --sync "$WID" ||
+        fail "could not focus the window"
 }
 
+# Keys go to the focused window, as typed; each waits a moment for the terminal to pass it
+# on in order.
 press() {
     local k
     for k in "$@"; do
@@ -143,62 +186,123 @@ recorded_keys() {
     grep '^key ' "$RUN/rec.txt" 2>/dev/null | cut -d' ' -f2 | tr '\n' ' '
 }
 
-# The whole run in a terminal whose window is $1 and whose picture is in $2's colours
-# (kitty or sixel): the picture, the history window, start, split and stop, the braille
-# once the font is small and the window low, F10.
-# `shrink` is the terminal's key for a smaller font, pressed `times` times.
-check_terminal() {
-    local title=$1 colours=$2 shrink=$3 times=$4
-    [ -n "$WID" ] || term_window "$title" || fail "no window titled $title appeared"
+# The states every test visits, in the window $WID whose picture is in the colours
+# $1 (kitty or sixel, see term_shot.py): the start, the history window, the About window and
+# the main screen after it, each pixel for pixel as its headless snapshot below the top
+# line; then start, split and stop, the fixed parts as at the start.
+check_states() {
+    local colours=$1
     focus
     await_shot 40 lcd "$colours" "$WORK/start.pbm" still ||
         { cat "$WORK/shot.txt"; fail "the terminal does not show the start's LCD"; }
     echo "start: $(cat "$WORK/shot.txt")"
-    press F7
-    await_shot 20 lcd "$colours" "$WORK/history.pbm" still ||
-        { cat "$WORK/shot.txt"; fail "the history window is not shown as the snapshot"; }
-    echo "history: $(cat "$WORK/shot.txt")"
-    press F7
-    await_shot 20 lcd "$colours" "$WORK/start.pbm" still ||
-        { cat "$WORK/shot.txt"; fail "the history window did not close"; }
+    local keys state
+    for state in "F7 history" "F7 start" "F1 about" "x closed"; do
+        press "${state% *}"
+        await_shot 20 lcd "$colours" "$WORK/${state#* }.pbm" still ||
+            { cat "$WORK/shot.txt"; fail "${state#* } is not shown as its snapshot"; }
+        echo "${state#* }: $(cat "$WORK/shot.txt")"
+    done
 
     # Start: the running fields change, the rest stays.
     press F3
-    poll 20 eval '! shot_holds lcd "$colours" "$WORK/start.pbm" still' ||
+    poll 20 eval '! shot_holds lcd "$colours" "$WORK/closed.pbm" still' ||
         fail "F3 did not start the watch"
-    shot_holds lcd "$colours" "$WORK/start.pbm" fixed ||
+    shot_holds lcd "$colours" "$WORK/closed.pbm" fixed ||
         { cat "$WORK/shot.txt"; fail "the running watch changed the fixed parts"; }
-    sleep 0.5
     press space
     poll 20 laps_added 1 || fail "Space did not split: $(tail -c 100 "$RUN/laps.dat")"
-    sleep 0.3
     press F5
     poll 20 laps_added 2 || fail "F5 did not stop with a split"
-    await_shot 20 lcd "$colours" "$WORK/start.pbm" fixed ||
+    await_shot 20 lcd "$colours" "$WORK/closed.pbm" fixed ||
         { cat "$WORK/shot.txt"; fail "the stopped watch's picture is wrong"; }
     echo "start, split, stop: $(cat "$WORK/shot.txt")"
+}
 
-    # A smaller font, then a window too low for the LCD but wide enough for the braille
-    # at half size: 820 x 204 pixels are 25 rows of 8, 28 of 7 or 34 of 6, and at most
-    # 24 of them (192 pixels) above the bottom line.
-    local k
-    for ((k = 0; k < times; k++)); do
-        press "$shrink"
-        sleep 0.4
-    done
-    timeout 10 xdotool windowsize --sync "$WID" 820 204 || fail "could not resize the window"
-    await_shot 20 braille ||
-        { cat "$WORK/shot.txt"; fail "no braille after the resize"; }
-    echo "resized: $(cat "$WORK/shot.txt")"
+# The window made too small for the text rendition (to W x H pixels) takes the picture
+# away; at its old size again the picture, drawn afresh, is the one the frames had made.
+check_gives_way() {
+    local w=$1 h=$2 geometry
+    geometry=$(xdotool getwindowgeometry --shell "$WID") || fail "no window geometry"
+    local WIDTH HEIGHT
+    eval "$(grep -E '^(WIDTH|HEIGHT)=' <<<"$geometry")"
+    shot && cp "$WORK/shot.ppm" "$WORK/framed.ppm"
+    timeout 10 xdotool windowsize --sync "$WID" "$w" "$h" || fail "could not resize the window"
+    await_shot 20 none || { cat "$WORK/shot.txt"; fail "the picture stayed at $w x $h"; }
+    timeout 10 xdotool windowsize --sync "$WID" "$WIDTH" "$HEIGHT" ||
+        fail "could not resize the window back"
+    await_shot 20 same "$WORK/framed.ppm" ||
+        { cat "$WORK/shot.txt"; fail "drawn afresh, the picture differs from the frames'"; }
+    echo "resized and back: $(cat "$WORK/shot.txt")"
+}
 
+# F10: the program ends with status 0, the terminal's modes as before, no picture left and
+# no mouse mode; the keys read were those pressed. `picture` is no for a text terminal.
+check_end() {
+    local picture=${1:-yes}
     press F10
     poll 20 test -s "$RUN/exit" || fail "F10 did not end the program"
     [ "$(cat "$RUN/exit")" = 0 ] || fail "exit status $(cat "$RUN/exit"), not 0"
-    poll 10 test -s "$RUN/stty.after" || fail "the shell did not come back"
+    poll 10 test -e "$RUN/mouse.ready" || fail "the shell did not come back"
     cmp -s "$RUN/stty.before" "$RUN/stty.after" || fail "the terminal's modes were not restored"
-    await_shot 20 none || { cat "$WORK/shot.txt"; fail "a picture is left after F10"; }
+    if [ "$picture" = yes ]; then
+        await_shot 20 none || { cat "$WORK/shot.txt"; fail "a picture is left after F10"; }
+    fi
+    local geometry WIDTH HEIGHT
+    geometry=$(xdotool getwindowgeometry --shell "$WID") || fail "no window geometry"
+    eval "$(grep -E '^(WIDTH|HEIGHT)=' <<<"$geometry")"
+    timeout 10 xdotool mousemove --window "$WID" $((WIDTH / 2)) $((HEIGHT / 2)) click 1 ||
+        fail "xdotool could not click"
+    press z
+    poll 10 test -s "$RUN/mouse.after" || fail "the terminal sent nothing for the key"
+    [ "$(cat "$RUN/mouse.after")" = z ] ||
+        fail "the terminal still reports the mouse: $(od -c "$RUN/mouse.after" | head -n 1)"
     laps_added 2 || fail "the lap file does not hold the two new laps"
-    [ "$(recorded_keys)" = "F7 F7 F3 Space F5 F10 " ] ||
+    [ "$(recorded_keys)" = "F7 F7 F1 x F3 Space F5 F10 " ] ||
         fail "keys read: $(recorded_keys)"
-    echo PASS
+}
+
+# A text terminal: the reference first, in the window itself, then tikko. The references
+# are the text rendition's cells at the window's size, from a detached tmux; the window
+# showing each must look as it does when tikko shows that state, but for the top line.
+# `open` starts the terminal running the command given to it.
+text_references() {
+    local cols=$1 rows=$2
+    rm -rf "$WORK/refs" "$WORK"/ref_*.ppm
+    mkdir -p "$WORK/refs"
+    cp "$RUN/laps.dat" "$WORK/refs/laps.dat"
+    python3 "$SRC/tests/terminal_cells.py" capture "$TIKKO" "$WORK/refs" "$cols" "$rows" ||
+        fail "no reference of the text rendition"
+}
+
+text_inner_command() {
+    inner_command "${1:-}" "python3 $(printf %q "$(realpath "$SRC")/tests/terminal_cells.py") show $(printf %q "$WORK/refs") 2>$(printf %q "$WORK/refs/show.err");"
+}
+
+check_text_states() {
+    local k
+    focus
+    for k in 0 1 2 3; do
+        poll 20 test -e "$WORK/refs/shown_$k" || fail "reference $k was not shown"
+        # Drawn once the window stops changing.
+        local before=
+        poll 20 eval 'shot && cmp -s "$WORK/shot.ppm" "$WORK/ref_$k.ppm" 2>/dev/null ||
+            { cp "$WORK/shot.ppm" "$WORK/ref_$k.ppm"; false; }' ||
+            fail "reference $k did not settle"
+        : >"$WORK/refs/next_$k"
+    done
+    local state k=0
+    for state in "" F7 "F7 F1" x; do
+        [ -n "$state" ] && press $state
+        await_shot 20 sametext "$WORK/ref_$k.ppm" ||
+            { cat "$WORK/shot.txt"; fail "state $k differs from the cells' reference"; }
+        echo "state $k: $(cat "$WORK/shot.txt")"
+        k=$((k + 1))
+    done
+    press F3
+    poll 20 eval '! shot_holds sametext "$WORK/ref_3.ppm"' || fail "F3 did not start the watch"
+    press space
+    poll 20 laps_added 1 || fail "Space did not split: $(tail -c 100 "$RUN/laps.dat")"
+    press F5
+    poll 20 laps_added 2 || fail "F5 did not stop with a split"
 }

@@ -1,9 +1,13 @@
-// The text view's size rule, its map from terminal cells to LCD pixels, and its End.
+// The text view's size rule, its map from terminal cells to LCD pixels, the key bar's boxes
+// kept apart, and its End.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "frontends/terminal/text_view_bar.h"
 #include "frontends/terminal/view.h"
 
 namespace {
@@ -15,19 +19,22 @@ TermSize Size(int cols, int rows) {
     return s;
 }
 
-TEST(TextView, FitsEightyByTwentyFourAndMore) {
+TEST(TextView, FitsEightyByTwentyTwoAndMore) {
     TermView* v = TextView();
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v->Name(), "text");
+    EXPECT_TRUE(v->Fits(Size(80, 22)));
+    EXPECT_TRUE(v->Fits(Size(80, 23)));
     EXPECT_TRUE(v->Fits(Size(80, 24)));
     EXPECT_TRUE(v->Fits(Size(80, 25)));
     EXPECT_TRUE(v->Fits(Size(200, 60)));
     EXPECT_FALSE(v->Fits(Size(79, 25)));
-    EXPECT_FALSE(v->Fits(Size(80, 23)));
+    EXPECT_FALSE(v->Fits(Size(80, 21)));
 }
 
-// Each cell stands for the pixel in the middle of its 8 x 8; at 24 rows the LCD's row 1
-// is left out, so the terminal's row 1 shows the LCD's row 2.
+// Each cell stands for the pixel in the middle of its 8 x 8. Below 25 rows the LCD's row 1
+// is left out, below 24 also row 3, below 23 row 9: at 22 rows the terminal's row 1 shows
+// the LCD's row 2, row 2 its row 4, row 7 its row 10.
 TEST(TextView, CellToLcdAtEachSize) {
     TermView* v = TextView();
     struct Case {
@@ -40,6 +47,11 @@ TEST(TextView, CellToLcdAtEachSize) {
         {80, 25, 0, 1, true, 4, 12},    {80, 25, 79, 24, true, 636, 196},
         {100, 31, 10, 3, true, 4, 4},   {100, 31, 9, 3, false, 0, 0},
         {100, 31, 90, 3, false, 0, 0},  {100, 31, 89, 27, true, 636, 196},
+        {80, 23, 0, 1, true, 4, 20},    {80, 23, 0, 2, true, 4, 36},
+        {80, 23, 0, 7, true, 4, 76},    {80, 23, 79, 22, true, 636, 196},
+        {80, 22, 0, 1, true, 4, 20},    {80, 22, 0, 2, true, 4, 36},
+        {80, 22, 0, 6, true, 4, 68},    {80, 22, 0, 7, true, 4, 84},
+        {80, 22, 79, 21, true, 636, 196}, {80, 22, 0, 22, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cols << " x " << c.rows << ", cell " << c.col
@@ -51,6 +63,63 @@ TEST(TextView, CellToLcdAtEachSize) {
             EXPECT_EQ(x, c.x);
             EXPECT_EQ(y, c.y);
         }
+    }
+}
+
+// A key bar of boxes with labels, as cells and the pixel row beneath the labels: where two
+// boxes touch in the cells, a light cell parts them, taken where it carries nothing or by
+// moving a label into its box's last cell; clicks stand for the box a cell shows, or the
+// gap.
+TEST(TextBar, BoxesStayApart) {
+    struct Case {
+        const char* what;
+        // Boxes as pixel spans and the cells as the cell layer gives them: '#' reverse and
+        // blank, '.' light and blank, letters reverse.
+        std::vector<std::pair<int, int>> boxes;
+        const char* cells;
+        const char* want;
+        std::vector<std::pair<int, int>> clicks;   // cell, pixel column
+    } cases[] = {
+        {"the main screen's bar, apart already",
+         {{31, 88}, {91, 148}, {151, 208}, {211, 268}, {275, 332}, {335, 392}, {395, 452},
+          {455, 512}, {519, 576}, {579, 636}},
+         "....#INFO##.######.#START#.SPLIT#..#STOP#.#RESET#.#HIST#.#######.#######.#EXIT#.",
+         "....#INFO##.######.#START#.SPLIT#..#STOP#.#RESET#.#HIST#.#######.#######.#EXIT#.",
+         {{11, 92}, {50, 404}, {5, 44}}},
+        {"the history's bar",
+         {{31, 88}, {91, 148}, {151, 208}, {211, 268}, {275, 332}, {335, 392}, {395, 452},
+          {455, 512}, {519, 576}, {579, 636}},
+         "....#######.######.#######.######..######.#######HST#OFF.#######.PAGE#DNPAGE#UP.",
+         "....#######.######.#######.######..######.######.HST#OFF.#######.PAGE#DN.PAGE#UP",
+         {{48, 393}, {49, 396}, {72, 577}, {73, 588}, {79, 636}, {71, 572}}},
+        {"a blank cell of the next box",
+         {{3, 60}, {63, 124}}, ".ABCDEFG########.....", ".ABCDEFG.#######.....",
+         {{8, 61}, {9, 76}}},
+        {"a label moved back into its box's first cell, the next one full",
+         {{3, 60}, {63, 124}}, "#ABCDEFGHIJKLMNO.....", "ABCDEFG.HIJKLMNO.....",
+         {{7, 61}, {0, 4}, {15, 124}}},
+        {"no room: left as it is", {{3, 60}, {63, 124}}, "ZABCDEFGHIJKLMNO.....",
+         "ZABCDEFGHIJKLMNO.....", {{7, 60}, {8, 68}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned char pixels[80] = {};
+        for (auto [x0, x1] : c.boxes)
+            for (int x = x0; x <= x1; x++) pixels[x / 8] |= (unsigned char)(0x80 >> (x % 8));
+        CellShown cells[CellCols];
+        const size_t n = std::strlen(c.cells);
+        for (int k = 0; k < CellCols; k++) {
+            const char ch = k < (int)n ? c.cells[k] : '.';
+            cells[k] = {ch == '#' || ch == '.' ? U' ' : (char32_t)(ch == '_' ? ' ' : ch),
+                        ch != '.'};
+        }
+        int clickX[CellCols];
+        TextBarApart(cells, pixels, clickX);
+        std::string got;
+        for (int k = 0; k < (int)n; k++)
+            got += cells[k].ch != U' ' ? (char)cells[k].ch : cells[k].reverse ? '#' : '.';
+        EXPECT_EQ(got, c.want);
+        for (auto [cell, x] : c.clicks) EXPECT_EQ(clickX[cell], x) << "cell " << cell;
     }
 }
 

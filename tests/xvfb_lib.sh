@@ -9,12 +9,18 @@ WORK=$(mktemp -d)
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 XVFB_PID=
 TIKKO_PID=
+# More processes to end on exit (a session bus of the test's own, say), by id.
+MORE_PIDS=()
 
 xvfb_cleanup() {
     if [ -n "$TIKKO_PID" ] && kill -0 "$TIKKO_PID" 2>/dev/null; then
         kill "$TIKKO_PID" 2>/dev/null
         wait "$TIKKO_PID" 2>/dev/null
     fi
+    local p
+    for p in "${MORE_PIDS[@]}"; do
+        kill "$p" 2>/dev/null
+    done
     if [ -n "$XVFB_PID" ]; then
         kill "$XVFB_PID" 2>/dev/null
         wait "$XVFB_PID" 2>/dev/null

@@ -1,5 +1,5 @@
 // The LCD as braille characters: 2 x 4 pixels a character at full size (320 x 50 cells),
-// 4 x 8 at half size (160 x 25). Only characters that changed go out.
+// 4 x 8 at half size (160 x 25), when that was chosen. Only characters that changed go out.
 #include <algorithm>
 #include <iterator>
 
@@ -10,6 +10,8 @@
 #include "machine/utf8.h"
 
 namespace {
+
+bool HalfAllowed = false;
 
 struct BrailleTermView : TermView {
     bool half = false;
@@ -23,7 +25,8 @@ struct BrailleTermView : TermView {
     const char* Name() const override { return "braille"; }
 
     bool Fits(const TermSize& s) const override {
-        return s.cols >= BrailleHalfCols && s.rows >= BrailleHalfRows;
+        if (s.cols >= BrailleFullCols && s.rows >= BrailleFullRows) return true;
+        return HalfAllowed && s.cols >= BrailleHalfCols && s.rows >= BrailleHalfRows;
     }
 
     void Begin(const TermSize& s) override {
@@ -89,6 +92,10 @@ struct BrailleTermView : TermView {
 };
 
 }  // namespace
+
+void BrailleViewHalf(bool allowed) {
+    HalfAllowed = allowed;
+}
 
 TermView* BrailleView() {
     static BrailleTermView view;

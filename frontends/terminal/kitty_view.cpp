@@ -1,8 +1,8 @@
 // The LCD as one image of the kitty graphics protocol. The first frame sends and places
 // the whole picture; after it each changed rectangle edits the image in place (a=f on its
-// root frame), so that the terminal keeps one image and one placement. A terminal that
-// refuses the edits (Ghostty has none) gets the whole picture again under the same id
-// instead, which replaces it.
+// root frame), so that the terminal keeps one image and one placement. A terminal known to
+// ignore the edits (Konsole), or one that refuses them (Ghostty has none), gets the whole
+// picture again under one id and placement instead, which replaces it.
 #include <string>
 
 #include "frontends/terminal/kittyimg.h"
@@ -17,8 +17,8 @@ constexpr long EditedImage = 1749, ResentImage = 1750;
 
 struct KittyTermView : PixelTermView {
     KittyColours colours;
-    bool resend = false;    // the terminal refused an edit: whole pictures from now on
-    bool refused = false;   // so it did: resend from the next Begin on
+    bool resend = false;    // whole pictures: the terminal has no edits
+    bool refused = false;   // it refused an edit: resend from the next Begin on
     std::string imageId = std::to_string(EditedImage);
     std::string data;   // the picture of one command
 
@@ -27,10 +27,8 @@ struct KittyTermView : PixelTermView {
     void Begin(const TermSize& size) override {
         PixelTermView::Begin(size);
         PixelColours(colours.back, colours.ink);
-        if (refused && !resend) {
-            resend = true;
-            imageId = std::to_string(ResentImage);
-        }
+        resend = refused || !PixelViewsDrawing().kittyEdits;
+        imageId = std::to_string(resend ? ResentImage : EditedImage);
     }
 
     void DrawAll(std::string& out) override {

@@ -13,7 +13,17 @@ int UsableHeight(const TermSize& s) {
     return (s.rows - 1) * s.cellHeight;
 }
 
+TermDrawing Drawing;
+
 }  // namespace
+
+void PixelViewsUse(const TermDrawing& drawing) {
+    Drawing = drawing;
+}
+
+const TermDrawing& PixelViewsDrawing() {
+    return Drawing;
+}
 
 bool PixelFits(const TermSize& s) {
     return s.cellWidth > 0 && s.cellHeight > 0 && s.cols * s.cellWidth >= ScreenWidth &&
@@ -21,9 +31,13 @@ bool PixelFits(const TermSize& s) {
 }
 
 PixelPlace PixelPlaceLcd(const TermSize& s) {
+    return PixelPlaceAt(s, LcdPlace(s.cols * s.cellWidth, UsableHeight(s)).scale);
+}
+
+PixelPlace PixelPlaceAt(const TermSize& s, int scale) {
     PixelPlace p;
     const int width = s.cols * s.cellWidth, height = UsableHeight(s);
-    const LcdPlacement lcd = LcdPlace(width, height);
+    const LcdPlacement lcd = LcdPlaceAt(width, height, scale);
     p.scale = lcd.scale;
     p.originX = std::max(0, lcd.x);
     p.originY = std::max(0, lcd.y);
@@ -41,8 +55,13 @@ void PixelColours(unsigned char back[3], unsigned char ink[3]) {
     }
 }
 
+PixelPlace PixelTermView::Place(const TermSize& size) const {
+    if (!PixelFits(size)) return PixelPlace();
+    return PixelPlaceLcd(size);
+}
+
 void PixelTermView::Begin(const TermSize& size) {
-    place = PixelPlaceLcd(size);
+    place = Place(size);
     all = true;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontends/terminal/lcdrects.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/view.h"
 #include "machine/screen.h"
 
@@ -22,6 +23,12 @@ struct PixelPlace {
 bool PixelFits(const TermSize& size);
 // The largest whole scale that fits, centred.
 PixelPlace PixelPlaceLcd(const TermSize& size);
+// The LCD centred at a scale (which may not fit).
+PixelPlace PixelPlaceAt(const TermSize& size, int scale);
+
+// How the pixel views draw in the terminal at hand; set before they are asked to fit.
+void PixelViewsUse(const TermDrawing& drawing);
+const TermDrawing& PixelViewsDrawing();
 
 // The LCD's colours, red, green and blue: the window's dark ink on grey-green, or with
 // NO_COLOR set black on white, since a picture must have colours of its own.
@@ -34,13 +41,15 @@ struct PixelTermView : TermView {
     unsigned char shown[ScreenHeight * ScreenStride];
     std::vector<LcdRect> rects;
 
-    bool Fits(const TermSize& size) const override { return PixelFits(size); }
+    bool Fits(const TermSize& size) const override { return Place(size).scale > 0; }
     void Begin(const TermSize& size) override;
     void Frame(std::string& out) override;
     bool CellToLcd(int col, int row, int* x, int* y) const override;
     bool PixelToLcd(int px, int py, int* x, int* y) const override;
 
 protected:
+    // Where the LCD goes in a terminal of this size; scale 0 where it cannot.
+    virtual PixelPlace Place(const TermSize& size) const;
     // The whole LCD, the first frame after Begin.
     virtual void DrawAll(std::string& out) = 0;
     // The changed rectangles; `shown` still holds what the terminal showed before.

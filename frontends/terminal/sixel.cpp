@@ -57,55 +57,82 @@ struct Runs {
     }
 };
 
-void ColourDefinition(std::string& out, int reg, const int* pct) {
+void ColourDefinition(std::string& out, int reg, const unsigned char* rgb, bool bytes) {
     out += '#';
     AppendNumber(out, reg);
-    out += ";2";
+    out += bytes ? ";3" : ";2";
     for (int k = 0; k < 3; k++) {
         out += ';';
-        AppendNumber(out, std::clamp(pct[k], 0, 100));
+        // A colour in whole percent, the nearest to the byte.
+        AppendNumber(out, bytes ? rgb[k] : (rgb[k] * 100 + 127) / 255);
     }
+}
+
+// A run of the box's columns that show one LCD column (lcd >= 0) or lie past the LCD.
+struct Span {
+    int lcd;
+    int count;
+};
+
+std::vector<Span> Spans(int from, int width, int scale) {
+    std::vector<Span> spans;
+    const int end = from + width, lcdEnd = ScreenWidth * scale;
+    int x = from;
+    if (x < 0) {
+        spans.push_back({-1, std::min(end, 0) - x});
+        x = 0;
+    }
+    for (; x < std::min(end, lcdEnd);) {
+        const int next = std::min(end, (x / scale + 1) * scale);
+        spans.push_back({x / scale, next - x});
+        x = next;
+    }
+    if (x < end) spans.push_back({-1, end - x});
+    return spans;
 }
 
 }  // namespace
 
 void SixelImage(std::string& out, const unsigned char* mem, const unsigned char* shown,
-                LcdRect r, int scale, int padX, int padY, const SixelColours& colours) {
-    const int width = padX + r.w * scale, height = padY + r.h * scale;
+                SixelBox box, int scale, const SixelColours& colours) {
     out += "\x1bP0;1;0q\"1;1;";
-    AppendNumber(out, width);
+    AppendNumber(out, box.w);
     out += ';';
-    AppendNumber(out, height);
-    ColourDefinition(out, 0, colours.back);
-    ColourDefinition(out, 1, colours.ink);
+    AppendNumber(out, box.h);
+    ColourDefinition(out, 0, colours.back, colours.bytes);
+    ColourDefinition(out, 1, colours.ink, colours.bytes);
 
-    // Each LCD column's sixel in the band, for the background (0) and the ink (1).
-    std::vector<unsigned char> sixels[2] = {std::vector<unsigned char>((size_t)r.w),
-                                            std::vector<unsigned char>((size_t)r.w)};
-    const int bands = (height + 5) / 6;
+    const std::vector<Span> spans = Spans(box.x, box.w, scale);
+    // Each span's sixel in the band, for the background (0) and the ink (1).
+    std::vector<unsigned char> sixels[2] = {std::vector<unsigned char>(spans.size()),
+                                            std::vector<unsigned char>(spans.size())};
+    const int bands = (box.h + 5) / 6, lcdHeight = ScreenHeight * scale;
     int newLines = 0;   // graphics new lines owed before the next band that paints
+    bool painted = false;
     for (int band = 0; band < bands; band++) {
         // The LCD row that each of the band's six pixel rows shows, -1 for none.
         int lcdRow[6];
         for (int k = 0; k < 6; k++) {
-            const int y = band * 6 + k;
-            lcdRow[k] = y >= padY && y < height ? r.y + (y - padY) / scale : -1;
+            const int y = box.y + band * 6 + k;
+            lcdRow[k] = band * 6 + k < box.h && y >= 0 && y < lcdHeight ? y / scale : -1;
         }
         bool any[2] = {false, false};
-        for (int col = 0; col < r.w; col++) {
-            const int x = r.x + col;
-            const int byte = x >> 3;
-            const unsigned char bit = (unsigned char)(0x80 >> (x & 7));
+        for (size_t i = 0; i < spans.size(); i++) {
             unsigned ink = 0, paint = 0;
-            for (int k = 0; k < 6; k++) {
-                if (lcdRow[k] < 0) continue;
-                const int at = lcdRow[k] * ScreenStride + byte;
-                if (shown && !((mem[at] ^ shown[at]) & bit)) continue;
-                paint |= 1u << k;
-                if (mem[at] & bit) ink |= 1u << k;
+            const int x = spans[i].lcd;
+            if (x >= 0) {
+                const int byte = x >> 3;
+                const unsigned char bit = (unsigned char)(0x80 >> (x & 7));
+                for (int k = 0; k < 6; k++) {
+                    if (lcdRow[k] < 0) continue;
+                    const int at = lcdRow[k] * ScreenStride + byte;
+                    if (shown && !((mem[at] ^ shown[at]) & bit)) continue;
+                    paint |= 1u << k;
+                    if (mem[at] & bit) ink |= 1u << k;
+                }
             }
-            sixels[1][(size_t)col] = (unsigned char)ink;
-            sixels[0][(size_t)col] = (unsigned char)(paint & ~ink);
+            sixels[1][i] = (unsigned char)ink;
+            sixels[0][i] = (unsigned char)(paint & ~ink);
             any[1] |= ink != 0;
             any[0] |= (paint & ~ink) != 0;
         }
@@ -113,6 +140,10 @@ void SixelImage(std::string& out, const unsigned char* mem, const unsigned char*
             newLines++;
             continue;
         }
+        // Konsole takes a colour definition only once a later character ends it, and a
+        // graphics new line does not: a choice of colour goes first.
+        if (!painted && newLines) out += "#0";
+        painted = true;
         out.append((size_t)newLines, '-');
         newLines = 1;
         bool first = true;
@@ -122,9 +153,8 @@ void SixelImage(std::string& out, const unsigned char* mem, const unsigned char*
             first = false;
             out += c ? "#1" : "#0";
             Runs runs{out};
-            runs.Put('?', padX);
-            for (int col = 0; col < r.w; col++)
-                runs.Put((char)('?' + sixels[c][(size_t)col]), scale);
+            for (size_t i = 0; i < spans.size(); i++)
+                runs.Put((char)('?' + sixels[c][i]), spans[i].count);
             runs.Flush();
         }
     }

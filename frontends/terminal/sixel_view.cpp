@@ -1,7 +1,8 @@
-// The LCD as sixel images (xterm in VT340 mode, foot, WezTerm, mlterm, ...). The first
-// frame paints every pixel; after it each changed rectangle goes as a small image at the
-// cell that holds its top left corner, painting only the pixels that changed, so that
-// the padding up to the cell's corner and the unchanged pixels stay as they are.
+// The LCD as sixel images (xterm in VT340 mode, foot, mlterm, ...). The first frame paints
+// every pixel; after it each changed rectangle goes as a small image at the cell that holds
+// its top left corner. Where a picture's unpainted pixels keep what was there (xterm), it
+// paints only the pixels that changed; elsewhere it covers whole cells and paints every
+// pixel of the LCD in them, so that what it takes over is drawn again.
 #include <algorithm>
 
 #include "frontends/terminal/pixel_view.h"
@@ -12,9 +13,26 @@
 
 namespace {
 
-// A colour in whole percent, the nearest to an 8-bit value.
-int Percent(unsigned char v) {
-    return (v * 100 + 127) / 255;
+int FloorTo(int v, int step) {
+    return v / step * step;
+}
+
+int CeilTo(int v, int step) {
+    return (v + step - 1) / step * step;
+}
+
+// The terminal pixels a picture of the LCD rectangle `r` covers at `place`, counted from
+// the LCD's corner; it starts at a cell's corner, where the cursor puts it.
+SixelBox BoxOf(const PixelPlace& place, LcdRect r, SixelOver over) {
+    const int s = place.scale;
+    const int x0 = place.originX + r.x * s, y0 = place.originY + r.y * s;
+    int x1 = x0 + r.w * s, y1 = y0 + r.h * s;
+    if (over == SIXEL_OVER_CELLS) {
+        x1 = CeilTo(x1, place.cellWidth);
+        y1 = CeilTo(y1, place.cellHeight);
+    }
+    const int left = FloorTo(x0, place.cellWidth), top = FloorTo(y0, place.cellHeight);
+    return {left - place.originX, top - place.originY, x1 - left, y1 - top};
 }
 
 struct SixelTermView : PixelTermView {
@@ -22,21 +40,32 @@ struct SixelTermView : PixelTermView {
 
     const char* Name() const override { return "sixel"; }
 
+    // The largest scale whose whole picture the terminal takes.
+    PixelPlace Place(const TermSize& size) const override {
+        if (!PixelFits(size)) return PixelPlace();
+        const TermDrawing& d = PixelViewsDrawing();
+        for (int s = PixelPlaceLcd(size).scale; s >= 1; s--) {
+            const PixelPlace p = PixelPlaceAt(size, s);
+            const SixelBox b = BoxOf(p, {0, 0, ScreenWidth, ScreenHeight}, d.sixelOver);
+            if ((!d.maxWidth || b.w <= d.maxWidth) && (!d.maxHeight || b.h <= d.maxHeight))
+                return p;
+        }
+        return PixelPlace();
+    }
+
     void Begin(const TermSize& size) override {
         PixelTermView::Begin(size);
-        unsigned char back[3], ink[3];
-        PixelColours(back, ink);
-        for (int k = 0; k < 3; k++) {
-            colours.back[k] = Percent(back[k]);
-            colours.ink[k] = Percent(ink[k]);
-        }
+        PixelColours(colours.back, colours.ink);
+        colours.bytes = PixelViewsDrawing().sixelBytes;
     }
 
     void Image(std::string& out, const unsigned char* old, LcdRect r) {
-        int dx, dy;
-        MoveToPixel(out, place.originX + r.x * place.scale, place.originY + r.y * place.scale,
-                    &dx, &dy);
-        SixelImage(out, ScreenMem, old, r, place.scale, dx, dy, colours);
+        const SixelOver over = PixelViewsDrawing().sixelOver;
+        const SixelBox b = BoxOf(place, r, over);
+        AppendMove(out, (place.originY + b.y) / place.cellHeight,
+                   (place.originX + b.x) / place.cellWidth);
+        SixelImage(out, ScreenMem, over == SIXEL_OVER_KEEPS ? old : nullptr, b, place.scale,
+                   colours);
     }
 
     void DrawAll(std::string& out) override {

@@ -10,6 +10,7 @@
 #include <ncursesw/curses.h>
 
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 
 TermSize TermReadSize(const TermAnswers& a) {
@@ -29,7 +30,9 @@ TermSize TermReadSize(const TermAnswers& a) {
 TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
                          int kittyRefusals, const TermSize& size) {
     TermView* pixels = nullptr;
-    switch (TermChoosePixels(mode, a, pixelsRuledOut)) {
+    const TermDrawing drawing = TermChooseDrawing(mode, a, pixelsRuledOut);
+    PixelViewsUse(drawing);
+    switch (drawing.pixels) {
     case TP_KITTY: pixels = kittyRefusals < 2 ? KittyView() : nullptr; break;
     case TP_SIXEL: pixels = SixelView(); break;
     case TP_NONE: break;
@@ -45,12 +48,12 @@ TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRul
 void TermDrawSizeMessage() {
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
-                  "Terminal too small (%d x %d): Tikko needs 80 x 24 cells, 160 x 25 for its "
-                  "picture. Zoom the terminal out.",
+                  "Terminal too small (%d x %d): Tikko needs 80 x 22 cells. Zoom the terminal "
+                  "out.",
                   COLS, LINES);
     std::snprintf(texts[1], sizeof texts[1],
-                  "Tikko needs 80 x 24 cells (now %d x %d): zoom out", COLS, LINES);
-    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 24: zoom out");
+                  "Tikko needs 80 x 22 cells (now %d x %d): zoom out", COLS, LINES);
+    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 22: zoom out");
     const char* text = texts[2];
     for (const char* t : {texts[0], texts[1]}) {
         if ((int)std::strlen(t) <= COLS) {

@@ -383,5 +383,6 @@ void TerminalFrontend::Sound(unsigned) {
 Frontend* MakeTerminalFrontend(const char* graphics) {
     TermGraphics mode = TG_AUTO;
     if (!graphics || !TermGraphicsOfName(graphics, &mode)) mode = TG_AUTO;
+    BrailleViewHalf(mode == TG_BRAILLE);
     return new TerminalFrontend(mode);
 }

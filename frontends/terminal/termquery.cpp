@@ -4,9 +4,12 @@
 
 const char* TermQueryText() {
     return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"   // kitty graphics
+           "\x1b[>q"                                      // name and version
            "\x1b[16t"                                     // cell size in pixels
            "\x1b[14t"                                     // text area in pixels
            "\x1b[?2026$p"                                 // synchronized output
+           "\x1b[?2;4;0S"                                 // the largest sixel picture
+           "\x1b[>c"                                      // secondary device attributes
            "\x1b[c";                                      // device attributes
 }
 
@@ -19,21 +22,6 @@ bool TermPixelsRuledOut(const char* tmux, const char* sty, const char* term) {
 bool TermQueryWanted(TermGraphics mode, bool ruledOut) {
     if (mode == TG_BRAILLE || mode == TG_TEXT) return false;
     return mode != TG_AUTO || !ruledOut;
-}
-
-TermPixels TermChoosePixels(TermGraphics mode, const TermAnswers& a, bool ruledOut) {
-    switch (mode) {
-    case TG_KITTY: return TP_KITTY;
-    case TG_SIXEL: return TP_SIXEL;
-    case TG_AUTO: break;
-    default: return TP_NONE;
-    }
-    if (ruledOut) return TP_NONE;
-    // Terminals that speak both (WezTerm, Konsole, iTerm2) have all of sixel but only
-    // part of kitty's protocol; kitty itself has no sixel.
-    if (a.sixel) return TP_SIXEL;
-    if (a.kitty) return TP_KITTY;
-    return TP_NONE;
 }
 
 bool TermCellPixels(int cols, int rows, int wsXPixel, int wsYPixel, const TermAnswers& a,

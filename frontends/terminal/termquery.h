@@ -25,10 +25,6 @@ bool TermPixelsRuledOut(const char* tmux, const char* sty, const char* term);
 // Whether the round of queries is worth sending at all.
 bool TermQueryWanted(TermGraphics mode, bool ruledOut);
 
-// The protocol for a mode and the terminal's answers. Chosen outright (kitty, sixel), a
-// protocol is used as told; automatic, sixel before kitty, and none where ruled out.
-TermPixels TermChoosePixels(TermGraphics mode, const TermAnswers& a, bool ruledOut);
-
 // The terminal's cells in pixels, from the window size (TIOCGWINSZ: cells and pixels, the
 // pixels 0 where not known) or else from the answers. False unless the result is credible.
 bool TermCellPixels(int cols, int rows, int wsXPixel, int wsYPixel, const TermAnswers& a,

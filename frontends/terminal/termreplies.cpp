@@ -155,8 +155,19 @@ TermMatch Version(const TermSeq& s, TermAnswers* a) {
     return TM_COMPLETE;
 }
 
-// Any other report with a private marker (the secondary attributes, modes no query asks
-// for): no key has one.
+// CSI > type ; version ; ... c: some terminals are known only by these (they have no
+// version string), so the numbers are kept as they came.
+TermMatch SecondaryAttributes(const TermSeq& s, TermAnswers* a) {
+    if (s.kind != TS_CSI || s.garbled || !s.inter.empty()) return TM_NOT_MINE;
+    if (s.params.empty()) return s.complete ? TM_NOT_MINE : TM_PARTIAL;
+    if (s.params[0] != '>' || !DigitsAndSemicolons(s.params, 1)) return TM_NOT_MINE;
+    if (!s.complete) return TM_PARTIAL;
+    if (s.final != 'c') return TM_NOT_MINE;
+    a->secondary = s.params.substr(1);
+    return TM_COMPLETE;
+}
+
+// Any other report with a private marker (modes no query asks for): no key has one.
 TermMatch OtherPrivate(const TermSeq& s, TermAnswers*) {
     if (s.kind != TS_CSI) return TM_NOT_MINE;
     if (s.params.empty()) return s.complete ? TM_NOT_MINE : TM_PARTIAL;
@@ -187,6 +198,7 @@ const TermRecogniser TermRecognisers[] = {
     {"window report", TR_WINDOW_REPORT, WindowReport},
     {"kitty graphics", TR_KITTY_GRAPHICS, KittyGraphics},
     {"terminal version", TR_VERSION, Version},
+    {"secondary device attributes", TR_SECONDARY_ATTRIBUTES, SecondaryAttributes},
     {"other private report", TR_OTHER, OtherPrivate},
     {"other string", TR_OTHER, OtherString},
 };

@@ -17,6 +17,8 @@ struct TermAnswers {
     int pixelMouse = -1;
     // The terminal's name and version (XTVERSION), "" while it did not say.
     std::string version;
+    // The secondary device attributes' numbers, as "1;115;0"; "" while not said.
+    std::string secondary;
     // The largest sixel picture the terminal takes, and its colour registers
     // (XTSMGRAPHICS); 0 while not said.
     int graphicsWidth = 0, graphicsHeight = 0;
@@ -58,7 +60,8 @@ enum TermReply : unsigned {
     TR_WINDOW_REPORT = 1u << 4,
     TR_KITTY_GRAPHICS = 1u << 5,
     TR_VERSION = 1u << 6,
-    TR_OTHER = 1u << 7,   // a report no query asks for; taken out all the same
+    TR_SECONDARY_ATTRIBUTES = 1u << 7,
+    TR_OTHER = 1u << 8,   // a report no query asks for; taken out all the same
 };
 
 struct TermRecogniser {

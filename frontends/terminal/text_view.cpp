@@ -1,25 +1,35 @@
 // The LCD as text: the cell layer's 80 x 25 characters, dark areas in reverse video, for
-// terminals without pixels and too small for the braille, and for screen readers and
-// copying. At 24 rows the cell row under the top line is left out: the top line's bar
-// ends two pixels into it and the screen's boxes start below it, so it holds nothing but
-// the top edge of a window whose caption bar follows at once. Only cells that changed
-// go out.
+// terminals without pixels, and for screen readers and copying. A terminal of fewer than 25
+// rows (tmux's status line, a tab bar) leaves out the rows that carry least: first the
+// row under the top line (the top line's bar ends two pixels into it and the screen's boxes
+// start below it, so it holds nothing but the top edge of a window whose caption bar
+// follows at once), then the first of the two blank rows in the upper fields and the
+// second in the lower ones (only the fields' upright lines cross them; the history's rows
+// lie between). Every field, the lap list, the windows' lines and the key bar stay. Only
+// cells that changed go out.
 #include <algorithm>
 #include <iterator>
 
 #include <ncursesw/curses.h>
 
 #include "frontends/terminal/termout.h"
+#include "frontends/terminal/text_view_bar.h"
 #include "frontends/terminal/view.h"
 #include "machine/cells.h"
+#include "machine/screen.h"
 #include "machine/utf8.h"
 
 namespace {
 
-constexpr int DroppedRow = 1;   // the LCD row left out at 24 terminal rows
+// The LCD rows left out, in the order they go as the terminal loses rows.
+constexpr int Dropped[] = {1, 3, 9};
+constexpr int MinRows = CellRows - (int)std::size(Dropped);
+constexpr int BarRow = CellRows - 1;
 
 struct TextTermView : TermView {
-    int rows = CellRows;   // terminal rows the LCD takes: 24 or 25
+    int rows = CellRows;   // terminal rows the LCD takes: 22 to 25
+    int lcdRow[CellRows];  // the LCD row each of them shows
+    int barClickX[CellCols];   // the key bar's cells: the pixel column a click stands for
     int originX = 0, originY = 0;
     bool all = true;
     bool began = false;
@@ -34,11 +44,15 @@ struct TextTermView : TermView {
     const char* Name() const override { return "text"; }
 
     bool Fits(const TermSize& s) const override {
-        return s.cols >= CellCols && s.rows >= CellRows - 1;
+        return s.cols >= CellCols && s.rows >= MinRows;
     }
 
     void Begin(const TermSize& s) override {
-        rows = s.rows >= CellRows ? CellRows : CellRows - 1;
+        rows = std::clamp(s.rows, MinRows, CellRows);
+        const int* dropEnd = Dropped + (CellRows - rows);
+        for (int r = 0, line = 0; r < CellRows; r++)
+            if (std::find(Dropped, dropEnd, r) == dropEnd) lcdRow[line++] = r;
+        for (int c = 0; c < CellCols; c++) barClickX[c] = c * CellSize + CellSize / 2;
         originX = (s.cols - CellCols) / 2;
         originY = (s.rows - rows) / 2;
         all = true;
@@ -53,9 +67,11 @@ struct TextTermView : TermView {
         lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     }
 
-    // The LCD row shown on terminal row `line` of the view.
-    int LcdRow(int line) const {
-        return rows < CellRows && line >= DroppedRow ? line + 1 : line;
+    // What the cells of LCD row `r` show.
+    void Show(int r, CellShown now[CellCols]) {
+        for (int col = 0; col < CellCols; col++) now[col] = CellShow(r, col);
+        if (r == BarRow)
+            TextBarApart(now, ScreenMem + (ScreenHeight - 1) * ScreenStride, barClickX);
     }
 
     void Frame(std::string& out) override {
@@ -72,10 +88,10 @@ struct TextTermView : TermView {
         const size_t body = out.size();
         bool inReverse = false;
         for (int line = 0; line < rows; line++) {
-            const int r = LcdRow(line);
+            const int r = lcdRow[line];
             if (!dirty[r]) continue;
             CellShown now[CellCols];
-            for (int col = 0; col < CellCols; col++) now[col] = CellShow(r, col);
+            Show(r, now);
             auto changed = [&](int col) { return all || !(now[col] == shown[r][col]); };
             int col = 0;
             while (col < CellCols) {
@@ -116,13 +132,14 @@ struct TextTermView : TermView {
 
     void End(std::string&) override {}
 
-    // The pixel in the middle of the cell.
+    // The pixel in the middle of the cell; in the key bar, one of the box the cell shows.
     bool CellToLcd(int col, int row, int* x, int* y) const override {
         col -= originX;
         row -= originY;
         if (!began || col < 0 || row < 0 || col >= CellCols || row >= rows) return false;
-        *x = col * CellSize + CellSize / 2;
-        *y = LcdRow(row) * CellSize + CellSize / 2;
+        const int r = lcdRow[row];
+        *x = r == BarRow ? barClickX[col] : col * CellSize + CellSize / 2;
+        *y = r * CellSize + CellSize / 2;
         return true;
     }
 };

@@ -35,5 +35,9 @@ struct TermView {
 };
 
 TermView* BrailleView();
+// Whether the braille may show at half size (from 160 x 25 cells; full size needs 320 x 50).
+// Only where the user chose the braille: a character of 4 x 8 pixels blurs the labels and
+// the lap list's digits, which the text rendition shows as they are.
+void BrailleViewHalf(bool allowed);
 // The LCD as text, for terminals too small for the braille; null while this build has none.
 TermView* TextView();
