@@ -55,6 +55,7 @@ void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
 
 int StartHost(const Options& o) {
     Frontend* fe = nullptr;
+    const char* graphics = nullptr;
     switch (o.frontend) {
     case FE_SCRIPT:
         fe = LoadScriptFrontend(o.script);
@@ -62,13 +63,10 @@ int StartHost(const Options& o) {
     case FE_WINDOW:
         ClockStartReal();
         break;
-    default: {
-        const char* graphics;
+    default:
         if (!TerminalGraphics(o, &graphics)) return 2;
         ClockStartReal();
-        fe = MakeTerminalFrontend(graphics);
         break;
-    }
     }
     StopInstallSignals();
     RefuseRecordOnLapFile(o.record, filnam.c_str());
@@ -78,6 +76,9 @@ int StartHost(const Options& o) {
         std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
         return 4;
     }
+    // The terminal's and the window's front ends are made only now, so that a Tikko that
+    // is refused leaves nothing behind.
+    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe = MakeTerminalFrontend(graphics);
     if (o.frontend == FE_WINDOW) {
         // Never deleted: when the X server goes away, Xlib ends the program with exit()
         // from inside an SDL call, and no destructor may then close the window.

@@ -78,9 +78,16 @@ bool outopen(OUTFILE* o, const char* path) {
     }
     const size_t slash = o->target.rfind('/');
     o->temp = (slash == std::string::npos ? "" : o->target.substr(0, slash + 1)) + ".tikko-XXXXXX";
+    // The signals wait while the temporary is made and the handler learns its name: one
+    // that came in between would leave the temporary behind.
+    sigset_t drop, before;
+    sigemptyset(&drop);
+    for (int sig : DropSignals) sigaddset(&drop, sig);
+    sigprocmask(SIG_BLOCK, &drop, &before);
     const int fd = mkstemp(o->temp.data());
+    if (fd >= 0) Guard(o->temp);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return false;
-    Guard(o->temp);
     if (fchmod(fd, exists ? st.st_mode & 07777 : NewFileMode()) != 0 ||
         !(o->f = fdopen(fd, "w"))) {
         const int e = errno;

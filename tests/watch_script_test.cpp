@@ -156,7 +156,7 @@ TEST(Watch, SeventhSplitDropsLapOneFromTheList) {
         const int lapNo = 7 - row;
         EXPECT_TRUE(ShowsText(p, 330, 115 + 12 * row, FONT_10X11, std::to_string(lapNo), &why))
             << row << why;
-        char lapText[16];
+        char lapText[24];
         std::snprintf(lapText, sizeof lapText, " 0:00:%02d.00", lapNo);
         EXPECT_TRUE(ShowsText(p, 370, 115 + 12 * row, FONT_10X11, lapText, &why)) << row << why;
     }
