@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/export_formats.h"
@@ -54,7 +55,8 @@ void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
 }  // namespace
 
 int StartHost(const Options& o) {
-    Frontend* fe = nullptr;
+    // Owned here until it is set: a Tikko refused on the way leaves nothing behind.
+    std::unique_ptr<Frontend> fe;
     const char* graphics = nullptr;
     switch (o.frontend) {
     case FE_SCRIPT:
@@ -76,19 +78,18 @@ int StartHost(const Options& o) {
         std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
         return 4;
     }
-    // The terminal's and the window's front ends are made only now, so that a Tikko that
-    // is refused leaves nothing behind.
-    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe = MakeTerminalFrontend(graphics);
+    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe.reset(MakeTerminalFrontend(graphics));
     if (o.frontend == FE_WINDOW) {
-        // Never deleted: when the X server goes away, Xlib ends the program with exit()
-        // from inside an SDL call, and no destructor may then close the window.
-        fe = MakeWindowFrontend().release();
+        fe = MakeWindowFrontend();
         if (!fe) {
             std::fputs("tikko: this build has no window support\n", stderr);
             return 2;
         }
     }
-    SetFrontend(fe);
+    // Never deleted: when the X server goes away, Xlib ends the program with exit() from
+    // inside an SDL call, and no destructor may then close the window; the program keeps
+    // its front end to the end.
+    SetFrontend(fe.release());
     // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
     std::string why;
     if (o.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))

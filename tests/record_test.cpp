@@ -71,16 +71,15 @@ TEST(Record, WritesAScriptOfTheKeysAndTheTimeBetweenThem) {
 // record of the replay is the record itself.
 TEST(Record, ReplayReadsEveryKeyInItsHundredth) {
     TempDir dir;
-    ScriptLoad(dir.Write("rec.txt", SessionRecord).c_str());
-    EXPECT_EQ(LoadedScript().start, LocalTime(2024, 3, 5, 23, 59, 59));
-    EXPECT_EQ(LoadedScript().start_hund, 99);
+    const Script s = ScriptLoad(dir.Write("rec.txt", SessionRecord).c_str());
+    EXPECT_EQ(s.start, LocalTime(2024, 3, 5, 23, 59, 59));
+    EXPECT_EQ(s.start_hund, 99);
 
     // Opened the way the command line does: after the clock started.
-    const Script& s = LoadedScript();
     ClockStartVirtual(s.start, s.start_hund);
     RecordOpen(dir.File("again.txt").c_str());
     pKitKeyRead = RecordKey;
-    ScriptRun run = DriveLoadedScript();
+    ScriptRun run = DriveScript(s);
     pKitKeyRead = nullptr;
 
     std::vector<KeyRead> want;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,22 @@ inline std::ostream& operator<<(std::ostream& os, const KeyRead& k) {
     return os << buf;
 }
 
+// The script front end that a test set, kept until the next one replaces it, since the
+// kit may still close it after the run.
+inline void SetScriptFrontend(const Script& s) {
+    static std::unique_ptr<Frontend> fe;
+    std::unique_ptr<Frontend> next = MakeScriptFrontend(s);
+    SetFrontend(next.get());
+    fe = std::move(next);
+}
+
 // Starts the clock as the command line does, then loops until the script is over.
 // `onKey` plays the program's part for each key it reads.
-inline ScriptRun DriveLoadedScript(const std::function<void(unsigned short)>& onKey = nullptr) {
-    const Script& s = LoadedScript();
+inline ScriptRun DriveScript(const Script& s,
+                             const std::function<void(unsigned short)>& onKey = nullptr) {
     ClockStartVirtual(s.start, s.start_hund);
     KeyClear();
-    SetFrontend(MakeScriptFrontend());
+    SetScriptFrontend(s);
     ScriptRun run;
     for (long long guard = 0; guard < 100000000; guard++) {
         long long before = ClockElapsedUs();

@@ -208,8 +208,7 @@ TEST(ScriptLoadDeathTest, AScriptOver16MiBExitsWithTwo) {
     std::string text;
     for (int k = 0; k < 16 * 1024; ++k) text += line;
     const std::string full = dir.Write("full.txt", text);
-    ScriptLoad(full.c_str());
-    EXPECT_TRUE(LoadedScript().commands.empty());
+    EXPECT_TRUE(ScriptLoad(full.c_str()).commands.empty());
     const std::string over = dir.Write("over.txt", text + "\n");
     EXPECT_EXIT(ScriptLoad(over.c_str()), testing::ExitedWithCode(2),
                 "^tikko: " + over + ": longer than 16777216 bytes \\(16 MiB\\)");
@@ -231,8 +230,8 @@ TEST(ScriptLoadDeathTest, UnreadableOrBadScriptExitsWithTwo) {
 
 TEST(ScriptLoad, LoadsTheFile) {
     TempDir dir;
-    ScriptLoad(dir.Write("ok.txt", "clock 2024-06-01 12:00:00.50\nkey Space\n").c_str());
-    const Script& s = LoadedScript();
+    const Script s =
+        ScriptLoad(dir.Write("ok.txt", "clock 2024-06-01 12:00:00.50\nkey Space\n").c_str());
     EXPECT_EQ(s.start, LocalTime(2024, 6, 1, 12, 0, 0));
     EXPECT_EQ(s.start_hund, 50);
     ASSERT_EQ(s.commands.size(), 1u);
@@ -244,8 +243,7 @@ struct ScriptRunner : testing::Test {
     TempDir dir;
     ScriptRun Run(const std::string& text,
                   const std::function<void(unsigned short)>& onKey = nullptr) {
-        ScriptLoad(dir.Write("script.txt", text).c_str());
-        return DriveLoadedScript(onKey);
+        return DriveScript(ScriptLoad(dir.Write("script.txt", text).c_str()), onKey);
     }
 };
 
@@ -302,7 +300,7 @@ TEST_F(ScriptRunner, AFailedSnapIsReportedAndTheRunGoesOn) {
 
 TEST(ScriptFrontend, SpeakerLinesCarryTheVirtualTimeOfDay) {
     ClockStartVirtual(LocalTime(2024, 3, 5, 23, 59, 59), 98);
-    Frontend* fe = MakeScriptFrontend();
+    const std::unique_ptr<Frontend> fe = MakeScriptFrontend(Script{});
     EXPECT_TRUE(fe->Open());
     testing::internal::CaptureStdout();
     fe->Sound(3000);

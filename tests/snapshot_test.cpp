@@ -84,8 +84,8 @@ TEST(Snapshot, DrawingProgramComesOutAsPngAndPbm) {
     TempDir dir;
     const std::string script =
         "snap " + dir.File("shot.png") + "\nsnap " + dir.File("shot.pbm") + "\n";
-    ScriptLoad(dir.Write("draw.txt", script).c_str());
-    SetFrontend(MakeScriptFrontend());
+    const Script s = ScriptLoad(dir.Write("draw.txt", script).c_str());
+    SetScriptFrontend(s);
     ASSERT_EQ(KitInit(1), 1);
     DrawSomething();
     // A few pixels whose colour the calls above settle, so that the comparison below
@@ -97,7 +97,7 @@ TEST(Snapshot, DrawingProgramComesOutAsPngAndPbm) {
     ASSERT_FALSE(ScreenPixel(639, 199));
     ASSERT_TRUE(ScreenPixel(399, 139));   // exclusive-or over background
 
-    DriveLoadedScript();
+    DriveScript(s);
 
     Picture png, pbm;
     ASSERT_TRUE(ReadPng(dir.File("shot.png"), &png));

@@ -12,8 +12,6 @@
 
 namespace {
 
-Script Loaded;
-
 // Longest wait we take, in hundredths: a year, far beyond any useful run, and small
 // enough that the clock arithmetic cannot overflow.
 constexpr long long MaxWaitHund = 366LL * 24 * 3600 * 100;
@@ -257,7 +255,7 @@ bool ScriptParse(const std::string& text, Script* out, std::string* error) {
     return true;
 }
 
-void ScriptLoad(const char* file) {
+Script ScriptLoad(const char* file) {
     bool stdIn = std::strcmp(file, "-") == 0;
     FILE* f = stdIn ? stdin : std::fopen(file, "rb");
     if (!f) {
@@ -280,12 +278,10 @@ void ScriptLoad(const char* file) {
     if (!stdIn) std::fclose(f);
 
     std::string error;
-    if (!ScriptParse(text, &Loaded, &error)) {
+    Script script;
+    if (!ScriptParse(text, &script, &error)) {
         std::fprintf(stderr, "tikko: %s:%s\n", file, error.c_str());
         std::exit(2);
     }
-}
-
-const Script& LoadedScript() {
-    return Loaded;
+    return script;
 }

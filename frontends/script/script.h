@@ -29,5 +29,4 @@ bool ScriptParse(const std::string& text, Script* out, std::string* error);
 
 // Reads and parses FILE ("-" for standard input); on error prints
 // "tikko: FILE:LINE: message" on standard error and exits with code 2.
-void ScriptLoad(const char* file);
-const Script& LoadedScript();
+Script ScriptLoad(const char* file);
