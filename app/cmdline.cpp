@@ -77,32 +77,42 @@ bool TakeSend(Reading& r, const char* key) {
 // --name=VALUE or as the next argument.
 struct OptionRow {
     const char* name;
+    const char* shortName;          // as GNU programs take it, as in -h; null for none
     const char* value;              // what it takes, as the help shows it; null for none
     const char* help;
     bool (*take)(Reading& r, const char* value);
 };
 
+// The help fits a terminal of 80 columns.
+constexpr size_t HelpWidth = 79;
+
 // "csv|json": the export formats, as the help shows them.
 const std::string ExportValue = ExportFormatNames("|");
 
 const OptionRow OptionTable[] = {
-    {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
-    {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
-    {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
-    {"--graphics", "MODE",
-     "terminal view: auto, kitty, sixel, braille or text",
+    {"--tty", nullptr, nullptr, "show the screen in this terminal (the default)", TakeTty},
+    {"--window", nullptr, nullptr, "show the screen in a desktop window", TakeWindow},
+    {"--script", nullptr, "FILE", "run headless: keys and clock from FILE, - for stdin",
+     TakeScript},
+    {"--graphics", nullptr, "MODE", "terminal view: auto, kitty, sixel, braille or text",
      TakeGraphics},
-    {"--record", "FILE", "write every key and click and its time to FILE as a script",
+    {"--record", nullptr, "FILE", "record the keys and clicks as a timed script in FILE",
      TakeRecord},
-    {"--export", ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
+    {"--export", nullptr, ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
      TakeExport},
-    {"--send", "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
-    {"--help", nullptr, "show this help and end", TakeHelp},
-    {"--version", nullptr, "show the version and end", TakeVersion},
+    {"--send", nullptr, "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
+    {"--help", "-h", nullptr, "show this help and end", TakeHelp},
+    {"--version", "-V", nullptr, "show the version and end", TakeVersion},
 };
 
 std::string Spelled(const OptionRow& o) {
     return o.value ? std::string(o.name) + " " + o.value : o.name;
+}
+
+// An option's name in the list of the help: "-h, --help", and the long ones lined up
+// after where a short name stands.
+std::string Listed(const OptionRow& o) {
+    return (o.shortName ? std::string(o.shortName) + ", " : std::string(4, ' ')) + Spelled(o);
 }
 
 std::string HelpText() {
@@ -110,7 +120,7 @@ std::string HelpText() {
     std::string help = "usage: tikko", line = help;
     const size_t indent = line.size();
     auto add = [&](const std::string& word) {
-        if (line.size() + 1 + word.size() > 79) {
+        if (line.size() + 1 + word.size() > HelpWidth) {
             help += "\n" + std::string(indent, ' ');
             line = std::string(indent, ' ');
         }
@@ -122,20 +132,22 @@ std::string HelpText() {
     add("[LAPFILE]");
     help += "\n\nA stopwatch and lap timer on an emulated palmtop screen.\n\n";
     size_t width = 0;
-    for (const OptionRow& o : OptionTable) width = std::max(width, Spelled(o).size());
+    for (const OptionRow& o : OptionTable) width = std::max(width, Listed(o).size());
     for (const OptionRow& o : OptionTable) {
-        const std::string s = Spelled(o);
+        const std::string s = Listed(o);
         help += "  " + s + std::string(width + 2 - s.size(), ' ') + o.help + "\n";
     }
     help +=
-        "  LAPFILE" + std::string(width - 5, ' ') +
-        "the lap file (default TIKKO.DAT in the current directory)\n"
+        "      LAPFILE" + std::string(width + 2 - 11, ' ') +
+        "the lap file (default: TIKKO.DAT in this directory)\n"
         "\n"
         "An option's value may also follow an equals sign: --export=csv.\n"
         "\n"
-        "--graphics auto (the default) draws pixels where the terminal can (kitty graphics\n"
-        "or sixel), else braille, or text in a terminal too small for the braille; the\n"
-        "environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
+        "--graphics auto (the default) draws pixels where the terminal can (kitty\n"
+        "graphics or sixel), else braille, or text in a terminal too small for the\n"
+        "braille; the environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
+        "Where no screen can be opened, KITGRAPH names a program that is run before\n"
+        "one more try (and again at the end).\n"
         "\n"
         "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
@@ -144,8 +156,8 @@ std::string HelpText() {
         "--send KEY: split, start, stop, reset, exit, info, hist, or a key name of the\n"
         "scripts; the key is timed when that Tikko (in a terminal or a window) takes it.\n"
         "\n"
-        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
-        "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
+        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS,\n"
+        "key NAME, click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
         "\n"
         "Exit status: 0 done; 1 no screen could be opened, an export failed, or --send\n"
         "could not deliver the key; 2 a usage or script error; 3 laps that could not be\n"
@@ -156,9 +168,11 @@ std::string HelpText() {
     return help;
 }
 
+// A name as given, up to an equals sign: a long one or a short one.
 const OptionRow* FindOption(const char* arg, size_t len) {
     for (const OptionRow& o : OptionTable)
-        if (std::strlen(o.name) == len && !std::strncmp(o.name, arg, len)) return &o;
+        for (const char* name : {o.name, o.shortName})
+            if (name && std::strlen(name) == len && !std::strncmp(name, arg, len)) return &o;
     return nullptr;
 }
 
@@ -209,7 +223,7 @@ bool ReadArguments(Reading& r, int n, char* const* v) {
             else if (k + 1 < n) value = v[++k];
             else return r.Failed(std::string("missing argument for ") + o->name);
         } else if (eq) {
-            return r.Failed(std::string(o->name) + " takes no value");
+            return r.Failed(std::string(a, len) + " takes no value");
         }
         if (!o->take(r, value)) return false;
     }
