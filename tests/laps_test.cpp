@@ -106,7 +106,7 @@ TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.starts_with("tikko: cannot keep the old laps as " + filnam +
                                 ".bak: Is a directory; " + filnam + " is left as it was\n"
-                                "Could not save 2 laps to " + filnam + ":\n"))
+                                "tikko: could not save 2 laps to " + filnam + ":\n"))
         << err;
     EXPECT_EQ(ReadFile(filnam), " 0:00:05.00  0:00:05.00\r\n");
 
@@ -135,7 +135,8 @@ TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
             FatalExit("Out of memory", 99);
         },
         testing::ExitedWithCode(99),
-        "Fatal error: Out of memory\nCould not save 1 lap to " + d + "/no/such/L.DAT:\n");
+        "Fatal error: Out of memory\ntikko: could not save 1 lap to " + d +
+            "/no/such/L.DAT: No such file or directory\n");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct PendingLine {
     std::string file;
     std::string text;
     int held;   // 0, or the number of the held series (1 for the first), see HeldWhy
+    int error = 0;   // errno of the last write to the file that failed
 };
 static std::vector<PendingLine> Pending;
 // Why each held series was held, for the report at exit.
@@ -156,16 +157,26 @@ static bool AppendLine(const std::string& file, const std::string& text) {
 // Writes what is pending, in order; a file that fails keeps its remaining lines.
 static void FlushPending() {
     std::vector<PendingLine> kept;
-    std::vector<std::string> failed;
+    struct Failed {
+        std::string file;
+        int error;
+    };
+    std::vector<Failed> failed;
     for (PendingLine& p : Pending) {
         if (p.held) {
             kept.push_back(std::move(p));
             continue;
         }
-        bool blocked = false;
-        for (const std::string& f : failed) blocked = blocked || f == p.file;
+        const Failed* blocked = nullptr;
+        for (const Failed& f : failed)
+            if (f.file == p.file) blocked = &f;
         if (!blocked && AppendLine(p.file, p.text)) continue;
-        if (!blocked) failed.push_back(p.file);
+        if (blocked) {
+            p.error = blocked->error;
+        } else {
+            p.error = errno;
+            failed.push_back({p.file, p.error});
+        }
         kept.push_back(std::move(p));
     }
     Pending.swap(kept);
@@ -286,9 +297,12 @@ static void PrintUnsavedLaps() {
         int n = 0;
         for (size_t j = k; j < Pending.size(); ++j)
             n += Pending[j].file == first.file && Pending[j].held == first.held;
+        // A held series was never written: the line before says why.
         if (first.held) std::fprintf(stderr, "tikko: %s\n", HeldWhy[first.held - 1].c_str());
-        std::fprintf(stderr, "Could not save %d %s to %s:\n", n, n == 1 ? "lap" : "laps",
-                     first.file.c_str());
+        std::fprintf(stderr, "tikko: could not save %d %s to %s%s%s\n", n,
+                     n == 1 ? "lap" : "laps", first.file.c_str(),
+                     first.held || !first.error ? "" : ": ",
+                     first.held || !first.error ? ":" : std::strerror(first.error));
         for (size_t j = k; j < Pending.size(); ++j)
             if (Pending[j].file == first.file && Pending[j].held == first.held)
                 std::fputs(Pending[j].text.c_str(), stderr);
