@@ -3,19 +3,21 @@
 
 install(TARGETS tikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page goes in compressed, without a time stamp in the gzip header.
+# The manual page, with the version and year of project() and TIKKO_YEAR, goes in
+# compressed, without a time stamp in the gzip header.
+configure_file(docs/tikko.1.in ${PROJECT_BINARY_DIR}/tikko.1 @ONLY)
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
   set(TIKKO_MANPAGE ${PROJECT_BINARY_DIR}/tikko.1.gz)
   add_custom_command(OUTPUT ${TIKKO_MANPAGE}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/tikko.1 > ${TIKKO_MANPAGE}
-    DEPENDS docs/tikko.1 VERBATIM)
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_BINARY_DIR}/tikko.1 > ${TIKKO_MANPAGE}
+    DEPENDS ${PROJECT_BINARY_DIR}/tikko.1 VERBATIM)
   set(TIKKO_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${TIKKO_CHANGELOG}
     COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${TIKKO_CHANGELOG}
     DEPENDS packaging/changelog VERBATIM)
 else()
-  set(TIKKO_MANPAGE ${PROJECT_SOURCE_DIR}/docs/tikko.1)
+  set(TIKKO_MANPAGE ${PROJECT_BINARY_DIR}/tikko.1)
   set(TIKKO_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
 endif()
 add_custom_target(tikko_docs ALL DEPENDS ${TIKKO_MANPAGE} ${TIKKO_CHANGELOG})
