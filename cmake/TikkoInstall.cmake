@@ -1,6 +1,18 @@
 # What `cmake --install` puts in place, under the GNU directory names, and the Debian
 # package that `cpack -G DEB` (`make package`) makes of the same.
 
+# Installing (and so cpack, which installs into its staging directory first) builds what
+# it installs and nothing else: by default it would build every target, the tests and
+# benchmarks too, which takes minutes after `make run`.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+install(CODE "
+  message(STATUS \"Building the program and its manual page\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\"
+                          --target tikko tikko_docs RESULT_VARIABLE built)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR \"The program could not be built\")
+  endif()")
+
 install(TARGETS tikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page, with the version and year of project() and TIKKO_YEAR, goes in
