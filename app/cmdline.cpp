@@ -10,7 +10,7 @@
 
 #include "app/export_formats.h"
 #include "app/send.h"
-#include "frontends/terminal/termquery.h"
+#include "frontends/terminal/graphics_mode.h"
 #include "machine/version.h"
 
 namespace {
@@ -67,6 +67,10 @@ bool TakeExport(Reading& r, const char* format) {
     r.cl.options.exportFormat = format;
     return true;
 }
+bool TakeOutput(Reading& r, const char* file) {
+    r.cl.options.output = file;
+    return true;
+}
 bool TakeSend(Reading& r, const char* key) {
     r.cl.options.sendKey = SendKeyWord(key);
     if (!r.cl.options.sendKey) return r.Failed(std::string("unknown key ") + key);
@@ -83,23 +87,28 @@ struct OptionRow {
     bool (*take)(Reading& r, const char* value);
 };
 
-// The help fits a terminal of 80 columns.
+// The help fits a terminal of 80 columns; the options' help stands in a column after
+// their names.
 constexpr size_t HelpWidth = 79;
+constexpr size_t ListWidth = 22;
 
-// "csv|json": the export formats, as the help shows them.
+// "csv|json|svg|png": the export formats, as the help shows them.
 const std::string ExportValue = ExportFormatNames("|");
+
+// "terminal view: auto, kitty, sixel, braille or text"
+const std::string GraphicsHelp = std::string("terminal view: ") + TermGraphicsNames();
 
 const OptionRow OptionTable[] = {
     {"--tty", nullptr, nullptr, "show the screen in this terminal (the default)", TakeTty},
     {"--window", nullptr, nullptr, "show the screen in a desktop window", TakeWindow},
     {"--script", nullptr, "FILE", "run headless: keys and clock from FILE, - for stdin",
      TakeScript},
-    {"--graphics", nullptr, "MODE", "terminal view: auto, kitty, sixel, braille or text",
-     TakeGraphics},
+    {"--graphics", nullptr, "MODE", GraphicsHelp.c_str(), TakeGraphics},
     {"--record", nullptr, "FILE", "record the keys and clicks as a timed script in FILE",
      TakeRecord},
-    {"--export", nullptr, ExportValue.c_str(), "write the laps of LAPFILE to standard output and end",
+    {"--export", nullptr, ExportValue.c_str(), "write LAPFILE's laps or their chart, then end",
      TakeExport},
+    {"--output", nullptr, "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
     {"--send", nullptr, "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
     {"--help", "-h", nullptr, "show this help and end", TakeHelp},
     {"--version", "-V", nullptr, "show the version and end", TakeVersion},
@@ -131,15 +140,16 @@ std::string HelpText() {
     add("[--]");
     add("[LAPFILE]");
     help += "\n\nA stopwatch and lap timer on an emulated palmtop screen.\n\n";
-    size_t width = 0;
-    for (const OptionRow& o : OptionTable) width = std::max(width, Listed(o).size());
-    for (const OptionRow& o : OptionTable) {
-        const std::string s = Listed(o);
-        help += "  " + s + std::string(width + 2 - s.size(), ' ') + o.help + "\n";
-    }
+    // Each option's help from the same column; a longer name has it on the next line.
+    auto list = [&](const std::string& name, const char* text) {
+        help += "  " + name;
+        if (name.size() + 2 > ListWidth) help += "\n" + std::string(ListWidth + 2, ' ');
+        else help += std::string(ListWidth - name.size(), ' ');
+        help += std::string(text) + "\n";
+    };
+    for (const OptionRow& o : OptionTable) list(Listed(o), o.help);
+    list("    LAPFILE", "the lap file (default: TIKKO.DAT in this directory)");
     help +=
-        "      LAPFILE" + std::string(width + 2 - 11, ' ') +
-        "the lap file (default: TIKKO.DAT in this directory)\n"
         "\n"
         "An option's value may also follow an equals sign: --export=csv.\n"
         "\n"
@@ -182,6 +192,7 @@ bool CheckExport(Reading& r) {
     const Options& o = r.cl.options;
     if (o.exportFormat && o.frontend != FE_DEFAULT)
         return r.Failed("--export cannot be used with --tty, --window or --script");
+    if (o.output && !o.exportFormat) return r.Failed("--output needs --export");
     return true;
 }
 

@@ -10,6 +10,7 @@ struct Options {
     const char* script = nullptr;
     const char* record = nullptr;
     const char* exportFormat = nullptr;
+    const char* output = nullptr;       // --output: the export's file; null for stdout
     const char* lapFile = nullptr;      // the operand; null when none was given
     // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
     // --graphics was not given.

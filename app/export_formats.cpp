@@ -2,14 +2,24 @@
 
 #include <cstring>
 
+#include "chart/chart.h"
 #include "timer/export.h"
 
 namespace {
+
+int ExportSvg(const char* lapFile, const char* output) {
+    return ExportChart("svg", lapFile, output);
+}
+int ExportPng(const char* lapFile, const char* output) {
+    return ExportChart("png", lapFile, output);
+}
 
 // In the order of the help. A new format is a row here and its writer.
 constexpr ExportFormat ExportFormats[] = {
     {"csv", ExportCsv},
     {"json", ExportJson},
+    {"svg", ExportSvg},
+    {"png", ExportPng},
 };
 
 }  // namespace

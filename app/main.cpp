@@ -3,7 +3,6 @@
 #include <new>
 
 #include "app/cmdline.h"
-#include "app/export_formats.h"
 #include "app/record.h"
 #include "app/send.h"
 #include "app/start.h"
@@ -38,11 +37,10 @@ int main(int argc, char** argv) {
     const CommandLine cl = ParseCommandLine(argc, argv);
     if (cl.outcome != CommandLine::RUN) return AnswerCommandLine(cl);
     const Options& o = cl.options;
-    // An export only reads the lap file: no screen, no clock, no record.
-    // --send only hands a key to another Tikko: no screen, no clock, no record.
+    // --send only hands a key to another Tikko, and an export only reads the lap file: no
+    // screen, no clock, no record.
     if (o.sendKey) return SendKey(o.lapFile ? o.lapFile : "TIKKO.DAT", o.sendKey);
-    if (o.exportFormat)
-        return ExportFormatNamed(o.exportFormat)->write(o.lapFile ? o.lapFile : "TIKKO.DAT");
+    if (o.exportFormat) return StartExport(o);
     win = NO_WINDOW;
     filnam = "TIKKO.DAT";
     if (o.lapFile) filnam = o.lapFile;

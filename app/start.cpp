@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/export_formats.h"
 #include "app/record.h"
 #include "frontends/script/headless.h"
 #include "frontends/terminal/terminal.h"
-#include "frontends/terminal/termquery.h"
+#include "frontends/terminal/graphics_mode.h"
 #include "frontends/window/window.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
@@ -29,8 +30,8 @@ bool TerminalGraphics(const Options& o, const char** graphics) {
     if (!env || !*env) return true;
     TermGraphics known;
     if (!TermGraphicsOfName(env, &known)) {
-        std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS "
-                             "(auto, kitty, sixel, braille or text)\n", env);
+        std::fprintf(stderr, "tikko: unknown graphics mode %s in TIKKO_GRAPHICS (%s)\n", env,
+                     TermGraphicsNames());
         return false;
     }
     *graphics = env;
@@ -92,4 +93,15 @@ int StartHost(const Options& o) {
         std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (o.record) RecordCreate(o.record);
     return 0;
+}
+
+int StartExport(const Options& o) {
+    const char* lapFile = o.lapFile ? o.lapFile : "TIKKO.DAT";
+    // The output is renamed over what was there: on the lap file or its backup it would
+    // destroy laps.
+    const std::string lap = DosPath(lapFile);
+    if (o.output && !lap.empty() && (SameFilePath(o.output, lap) || SameFilePath(o.output, lap + ".bak")))
+        UsageError(std::string("--output cannot write over the lap file or its backup: ") +
+                   o.output);
+    return ExportFormatNamed(o.exportFormat)->write(lapFile, o.output);
 }

@@ -8,3 +8,8 @@
 // end is set and the record created. Returns 0, or the exit status of the first step that
 // fails, after its message: 2, or 4 when another Tikko holds the lap file.
 int StartHost(const Options& o);
+
+// --export: the laps of the lap file, or their chart, to standard output or --output.
+// Returns the exit status: 2 when the output would write over the lap file or its
+// backup, else the export's.
+int StartExport(const Options& o);

@@ -9,34 +9,19 @@
 #include "kit/kit.h"
 #include "machine/cells.h"
 #include "machine/screen.h"
+#include "machine/utf8.h"
 #include "win/kitwin.h"
 #include "win/wintext.h"
 #include "winscreen.h"
 
 namespace {
 
-std::string Utf8(char32_t ch) {
-    std::string s;
-    const unsigned c = (unsigned)ch;
-    if (c < 0x80) {
-        s += (char)c;
-    } else if (c < 0x800) {
-        s += (char)(0xC0 | c >> 6);
-        s += (char)(0x80 | (c & 0x3F));
-    } else {
-        s += (char)(0xE0 | c >> 12);
-        s += (char)(0x80 | (c >> 6 & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 // What rows r0.. show from column c0 on, `n` lines of `width` cells.
 std::vector<std::string> Shown(int r0, int c0, int n, int width) {
     std::vector<std::string> rows;
     for (int r = r0; r < r0 + n; r++) {
         std::string s;
-        for (int c = c0; c < c0 + width; c++) s += Utf8(CellShow(r, c).ch);
+        for (int c = c0; c < c0 + width; c++) AppendUtf8(s, CellShow(r, c).ch);
         rows.push_back(s);
     }
     return rows;

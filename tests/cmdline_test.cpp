@@ -1,5 +1,6 @@
 // The command line, as users and other tools call it.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sstream>
 #include <vector>
 #include "app/cmdline.h"
@@ -26,6 +27,7 @@ std::string Described(const CommandLine& cl) {
     field("script", o.script);
     field("record", o.record);
     field("export", o.exportFormat);
+    field("output", o.output);
     field("graphics", o.graphics);
     field("lapfile", o.lapFile);
     return out.str();
@@ -60,6 +62,8 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         {{"--graphics=text", "--tty"}, "run tty graphics=text"},
         {{"--export", "json", "laps.dat"}, "run default export=json lapfile=laps.dat"},
         {{"laps.dat", "--export=csv"}, "run default export=csv lapfile=laps.dat"},
+        {{"--export=png", "--output", "c.png"}, "run default export=png output=c.png"},
+        {{"--output=c.svg", "--export", "svg"}, "run default export=svg output=c.svg"},
         // "-" and all after "--" are names.
         {{"-"}, "run default lapfile=-"},
         {{"--", "--odd-name"}, "run default lapfile=--odd-name"},
@@ -91,6 +95,7 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         {{"--graphics", "pixels"}, "error: unknown graphics mode pixels"},
         {{"--graphics=Kitty"}, "error: unknown graphics mode Kitty"},
         {{"--export=xml"}, "error: unknown export format xml"},
+        {{"--output", "c.png"}, "error: --output needs --export"},
         {{"--export", "csv", "--tty"},
          "error: --export cannot be used with --tty, --window or --script"},
         {{"A.DAT", "B.DAT"},
@@ -121,10 +126,14 @@ TEST(CommandLine, HelpAndVersion) {
         // the synopsis shows each.
         for (const char* opt : {"    --tty", "    --window", "    --script FILE",
                                 "    --graphics MODE", "    --record FILE",
-                                "    --export csv|json", "    --send KEY", "-h, --help",
+                                "    --export csv|json|svg|png", "    --output FILE",
+                                "    --send KEY", "-h, --help",
                                 "-V, --version", "    LAPFILE"}) {
-            EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos)
-                << opt;
+            // Its help after two blanks, or on the next line under a long name.
+            const size_t at = help.out.find(std::string("\n  ") + opt);
+            ASSERT_NE(at, std::string::npos) << opt;
+            const std::string after = help.out.substr(at + 3 + std::strlen(opt), 2);
+            EXPECT_TRUE(after == "  " || after[0] == '\n') << opt;
             const std::string name = std::string(opt).substr(4);
             if (name != "LAPFILE") {
                 EXPECT_NE(help.out.find("[" + name + "]"), std::string::npos) << opt;
@@ -202,7 +211,7 @@ TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
         EXPECT_EQ(r.err,
                   "Fatal error: Program is for palmtop only.\n"
                   "tikko: standard output is not a terminal (use --window, --script FILE or "
-                  "--export csv|json)\n")
+                  "--export FORMAT)\n")
             << args;
     }
 }

@@ -413,8 +413,8 @@ TEST(ExportHelp, TheHelpNamesTheOption) {
     const TikkoRun r = RunTikkoArgs(d, "--help");
     std::filesystem::remove_all(d);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("[--export csv|json]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n      --export csv|json "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[--export csv|json|svg|png]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n      --export csv|json|svg|png\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -37,8 +37,10 @@ cases=(
                    | kit/kit.h frontends/terminal/terminal.h frontends/script/headless.h"
     "tikko_script    frontends/script/script.h frontends/script/headless.h machine/clock.h
                    | kit/kit.h frontends/terminal/terminal.h frontends/window/window.h"
+    "tikko_chart     chart/chart.h timer/export.h machine/outfile.h
+                   | app/cmdline.h frontends/terminal/terminal.h frontends/script/headless.h"
     "tikko_wiring    app/cmdline.h timer/tikko.h frontends/terminal/terminal.h
-                     frontends/window/window.h frontends/script/headless.h
+                     frontends/window/window.h frontends/script/headless.h chart/chart.h
                    |"
 )
 for c in "${cases[@]}"; do

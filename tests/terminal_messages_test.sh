@@ -43,7 +43,7 @@ status 1"
 
 out=$(in_terminal LANG=C.UTF-8 -- '</dev/null')
 want="Fatal error: Program is for palmtop only.
-tikko: standard input is not a terminal (use --window, --script FILE or --export csv|json)
+tikko: standard input is not a terminal (use --window, --script FILE or --export FORMAT)
 status 1"
 [ "$out" = "$want" ] || { echo "FAIL: input not a terminal gave: $out"; failures=$((failures + 1)); }
 

@@ -1,40 +1,77 @@
+// Keys and mouse presses as the input reader reads them from the terminal's bytes:
+// every family's sequences, whole or cut into reads anywhere, with quiet between bursts.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "machine/keynames.h"
 #include "frontends/terminal/termkeys.h"
+#include "frontends/terminal/termreader.h"
+#include "machine/keynames.h"
 
 namespace {
 
 using Keys = std::vector<unsigned short>;
+using Presses = std::vector<std::pair<int, int>>;
 
-Keys FeedAll(TermKeyDecoder* d, const std::string& bytes) {
+// Stands among the keys where a press came.
+constexpr unsigned short kPress = 0xFFFF;
+// The time of the reads; quiet comes when no byte came for long enough.
+constexpr long long kT = 5000000;
+constexpr long long kLater = kT + 60000000;
+
+// Keys in their order, kPress for each press, and the presses.
+struct Read {
+    TermReader r;
     Keys keys;
-    TermKeyFeed(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &keys);
-    return keys;
+    Presses presses;
+
+    void Take(const std::vector<TermToken>& tokens) {
+        for (const TermToken& t : tokens) {
+            if (t.kind == TT_KEY) {
+                keys.push_back(t.key);
+            } else if (t.kind == TT_PRESS) {
+                keys.push_back(kPress);
+                presses.push_back({t.x, t.y});
+            }
+        }
+    }
+    Keys Feed(const std::string& bytes, long long at = kT) {
+        std::vector<TermToken> tokens;
+        TermRead(&r, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), at,
+                 &tokens);
+        const size_t before = keys.size();
+        Take(tokens);
+        return Keys(keys.begin() + before, keys.end());
+    }
+    Keys Quiet(long long at = kLater) {
+        std::vector<TermToken> tokens;
+        TermReadIdle(&r, at, &tokens);
+        const size_t before = keys.size();
+        Take(tokens);
+        return Keys(keys.begin() + before, keys.end());
+    }
+};
+
+Keys FeedAll(Read* d, const std::string& bytes) {
+    return d->Feed(bytes);
 }
 
 // One burst of input, then quiet.
 Keys Decode(const std::string& bytes) {
-    TermKeyDecoder d;
-    Keys keys = FeedAll(&d, bytes);
-    TermKeyQuiet(&d, &keys);
-    return keys;
+    Read d;
+    d.Feed(bytes);
+    d.Quiet();
+    return d.keys;
 }
 
 // The same burst, one byte per read.
 Keys DecodeByteByByte(const std::string& bytes) {
-    TermKeyDecoder d;
-    Keys keys;
-    for (char c : bytes) {
-        Keys part = FeedAll(&d, std::string(1, c));
-        keys.insert(keys.end(), part.begin(), part.end());
-    }
-    TermKeyQuiet(&d, &keys);
-    return keys;
+    Read d;
+    for (char c : bytes) d.Feed(std::string(1, c));
+    d.Quiet();
+    return d.keys;
 }
 
 struct Case {
@@ -111,24 +148,28 @@ TEST(TermKeys, SequencesBackToBackInOneRead) {
         all += c.bytes;
         expected.push_back(c.key);
     }
-    TermKeyDecoder d;
+    Read d;
     Keys keys = FeedAll(&d, all);
-    EXPECT_FALSE(TermKeyPending(&d));
+    EXPECT_FALSE(TermReadPending(&d.r));
     EXPECT_EQ(keys, expected);
 }
 
 TEST(TermKeys, EscAloneWaitsForQuiet) {
-    TermKeyDecoder d;
+    Read d;
     EXPECT_TRUE(FeedAll(&d, "\x1b").empty());
-    EXPECT_TRUE(TermKeyPending(&d));
-    Keys keys;
-    TermKeyQuiet(&d, &keys);
-    EXPECT_EQ(keys, Keys{KEY_ESC});
-    EXPECT_FALSE(TermKeyPending(&d));
+    EXPECT_TRUE(TermReadPending(&d.r));
+    EXPECT_EQ(TermReadDue(&d.r), kT + TermQuietUs);
+    // Not yet quiet long enough.
+    EXPECT_TRUE(d.Quiet(kT + TermQuietUs - 1).empty());
+    EXPECT_EQ(d.Quiet(kT + TermQuietUs), Keys{KEY_ESC});
+    EXPECT_FALSE(TermReadPending(&d.r));
+    EXPECT_EQ(TermReadDue(&d.r), -1);
     // Quiet again with nothing pending gives nothing.
-    keys.clear();
-    TermKeyQuiet(&d, &keys);
-    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(d.Quiet().empty());
+    // A read after the quiet time that did not see it first still takes the Esc first.
+    Read late;
+    late.Feed("\x1b");
+    EXPECT_EQ(late.Feed("x", kT + TermQuietUs), (Keys{KEY_ESC, 0x2D78}));
 }
 
 TEST(TermKeys, EscFollowedBySequenceOrControl) {
@@ -144,7 +185,7 @@ TEST(TermKeys, SplitAcrossReadsAtEveryPoint) {
     const Keys expected = {0x1E61, KEY_F7, KEY_F2, KEY_F5, KEY_MINUS};
     for (size_t cut = 0; cut <= bytes.size(); cut++) {
         SCOPED_TRACE(cut);
-        TermKeyDecoder d;
+        Read d;
         Keys keys = FeedAll(&d, bytes.substr(0, cut));
         Keys rest = FeedAll(&d, bytes.substr(cut));
         keys.insert(keys.end(), rest.begin(), rest.end());
@@ -164,7 +205,7 @@ TEST(TermKeys, UnknownSequencesIgnoredWithoutEatingTheNextKey) {
         "\x1b[Z",        // Shift-Tab
         "\x1b[I",        // focus in
         "\x1b[?1;2c",    // a device attribute report
-        "\x1b[200~",     // bracketed paste start
+        "\x1b[201~",     // the end of a paste that never began
         "\x1b[13^",      // rxvt Ctrl-F3
         "\x1b[13$",      // rxvt Shift-F3
         "\x1b[[Z",
@@ -183,6 +224,68 @@ TEST(TermKeys, UnknownSequencesIgnoredWithoutEatingTheNextKey) {
     }
 }
 
+// A paste (bracketed paste) is one token, and no byte of it a key: not its spaces, its
+// line ends, its Esc or its function key sequences, wherever it is cut into reads.
+TEST(TermKeys, APasteIsNoKeys) {
+    const std::string start = "\x1b[200~", end = "\x1b[201~";
+    const struct {
+        const char* what;
+        std::string pasted;
+    } cases[] = {
+        {"words and line ends", "hello world\r\n S s\tx\r"},
+        {"sequences", "\x1b[21~\x1bOR\x1b[<0;5;5M\x1b[?62;c\x1b"},
+        {"a part of the end mark", "\x1b[20\x1b[201\x1b\x1b[2~"},
+        {"longer than any sequence", std::string(3 * TermMaxSequenceBytes, ' ')},
+        {"nothing", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = "a" + start + c.pasted + end + "b";
+        for (size_t cut = 0; cut <= bytes.size(); cut += bytes.size() > 100 ? 997 : 1) {
+            Read d;
+            std::vector<TermToken> tokens;
+            for (const std::string& part : {bytes.substr(0, cut), bytes.substr(cut)})
+                TermRead(&d.r, reinterpret_cast<const unsigned char*>(part.data()),
+                         part.size(), kT, &tokens);
+            d.Take(tokens);
+            EXPECT_EQ(d.keys, (Keys{0x1E61, 0x3062})) << "cut at " << cut;
+            size_t pastes = 0;
+            for (const TermToken& t : tokens) {
+                if (t.kind != TT_PASTE) continue;
+                pastes++;
+                EXPECT_EQ(t.size, c.pasted.size());
+            }
+            EXPECT_EQ(pastes, 1u);
+            EXPECT_FALSE(TermReadPending(&d.r));
+        }
+    }
+}
+
+// A paste whose end never comes ends when no byte of it came for the limit; one that
+// comes slowly is still one paste.
+TEST(TermKeys, APasteEndsWithItsEndOrAPause) {
+    Read d;
+    d.Feed("\x1b[200~one two");
+    EXPECT_EQ(TermReadDue(&d.r), kT + TermGapUs);
+    EXPECT_TRUE(d.Quiet(kT + TermGapUs - 1).empty());
+    EXPECT_TRUE(d.Quiet(kT + TermGapUs).empty());
+    EXPECT_FALSE(TermReadPending(&d.r));
+    EXPECT_EQ(d.Feed(" ", kT + TermGapUs), Keys{KEY_SPACE});
+
+    // The marks come whole, as a terminal writes them; the text between half a second
+    // a byte.
+    Read slow;
+    long long t = kT;
+    for (const std::string& part : {std::string("\x1b[200~"), std::string("a"),
+                                    std::string(" "), std::string("\r"),
+                                    std::string("\x1b[201~"), std::string(" ")}) {
+        slow.Quiet(t);
+        slow.Feed(part, t);
+        t += TermGapUs / 2;
+    }
+    EXPECT_EQ(slow.keys, Keys{KEY_SPACE});
+}
+
 TEST(TermKeys, SequenceBrokenByAControlByteKeepsThatByte) {
     EXPECT_EQ(Decode("\x1b[1\r"), Keys{KEY_ENTER});
     EXPECT_EQ(Decode("\x1b[\x1b[A"), Keys{KEY_UP});
@@ -191,13 +294,12 @@ TEST(TermKeys, SequenceBrokenByAControlByteKeepsThatByte) {
 }
 
 TEST(TermKeys, QuietDropsUnfinishedSequence) {
-    TermKeyDecoder d;
+    Read d;
     EXPECT_TRUE(FeedAll(&d, "\x1b[1").empty());
-    Keys keys;
-    TermKeyQuiet(&d, &keys);
-    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(d.Quiet(kT + TermQuietUs).empty());
+    EXPECT_FALSE(TermReadPending(&d.r));
     // The digit that followed the cut-off sequence is not swallowed later.
-    EXPECT_EQ(FeedAll(&d, "5~"), (Keys{0x0635, 0x297E}));
+    EXPECT_EQ(d.Feed("5~", kT + TermQuietUs), (Keys{0x0635, 0x297E}));
 }
 
 TEST(TermKeys, EnterAsCrLfOrCrLf) {
@@ -206,12 +308,15 @@ TEST(TermKeys, EnterAsCrLfOrCrLf) {
     EXPECT_EQ(Decode("\r\n"), Keys{KEY_ENTER});
     EXPECT_EQ(Decode("\n\r"), (Keys{KEY_ENTER, KEY_ENTER}));
     EXPECT_EQ(Decode("\r \n"), (Keys{KEY_ENTER, KEY_SPACE, KEY_ENTER}));
-    // A CR of one burst and an LF of a later one are two presses.
-    TermKeyDecoder d;
-    Keys keys = FeedAll(&d, "\r");
-    TermKeyQuiet(&d, &keys);
-    Keys more = FeedAll(&d, "\n");
-    EXPECT_EQ(more, Keys{KEY_ENTER});
+    // A CR of one burst and an LF of a later one are two presses, whether the quiet
+    // between them was seen or not.
+    Read d;
+    d.Feed("\r");
+    d.Quiet(kT + TermQuietUs);
+    EXPECT_EQ(d.Feed("\n", kT + TermQuietUs), Keys{KEY_ENTER});
+    Read unseen;
+    unseen.Feed("\r");
+    EXPECT_EQ(unseen.Feed("\n", kT + TermQuietUs), Keys{KEY_ENTER});
 }
 
 TEST(TermKeys, EveryPrintableCharacterWithItsScanCode) {
@@ -247,9 +352,9 @@ TEST(TermKeys, AnyCutOfAnyStreamGivesTheSameKeys) {
         for (int k = 0; k < n; k++) stream += pieces[rng() % std::size(pieces)];
         SCOPED_TRACE(testing::PrintToString(stream));
 
-        TermKeyDecoder whole;
+        Read whole;
         Keys expected = FeedAll(&whole, stream);
-        TermKeyDecoder cut;
+        Read cut;
         Keys got;
         for (size_t at = 0; at < stream.size();) {
             size_t len = 1 + rng() % 4;
@@ -258,38 +363,32 @@ TEST(TermKeys, AnyCutOfAnyStreamGivesTheSameKeys) {
             at += len;
         }
         EXPECT_EQ(got, expected);
-        EXPECT_EQ(TermKeyPending(&cut), TermKeyPending(&whole));
+        EXPECT_EQ(TermReadPending(&cut.r), TermReadPending(&whole.r));
 
-        TermKeyQuiet(&cut, &got);
-        EXPECT_EQ(FeedAll(&cut, "\x1b[19~"), Keys{KEY_F8});
+        cut.Quiet();
+        EXPECT_FALSE(TermReadPending(&cut.r));
+        EXPECT_EQ(cut.Feed("\x1b[19~", kLater), Keys{KEY_F8});
     }
 }
 
 // Mouse reports: only a plain press of the left button is a press, wherever it is cut
 // into reads, and no byte of any report turns into a key.
-std::vector<TermMouse> Presses(TermKeyDecoder* d) {
-    std::vector<TermMouse> out;
-    TermMouse m;
-    while (TermKeyTakeMouse(d, &m)) out.push_back(m);
-    return out;
-}
-
 TEST(TermKeys, LeftPressesAmongTheKeysAndNothingElseOfTheMouse) {
     const struct {
         const char* what;
         std::string bytes;
         Keys keys;
-        std::vector<std::pair<int, int>> presses;
+        Presses presses;
     } cases[] = {
-        {"SGR press and release", "\x1b[<0;96;51M\x1b[<0;96;51m", {TERMKEY_MOUSE}, {{96, 51}}},
-        {"SGR in pixels", "\x1b[<0;12345;678M", {TERMKEY_MOUSE}, {{12345, 678}}},
-        {"keys around it", "a\x1b[<0;1;2M\x1b[21~", {0x1E61, TERMKEY_MOUSE, KEY_F10}, {{1, 2}}},
+        {"SGR press and release", "\x1b[<0;96;51M\x1b[<0;96;51m", {kPress}, {{96, 51}}},
+        {"SGR in pixels", "\x1b[<0;12345;678M", {kPress}, {{12345, 678}}},
+        {"keys around it", "a\x1b[<0;1;2M\x1b[21~", {0x1E61, kPress, KEY_F10}, {{1, 2}}},
         {"middle, right, wheel", "\x1b[<1;5;5M\x1b[<2;5;5M\x1b[<64;5;5M\x1b[<65;5;5M", {}, {}},
         {"Shift, Alt, Ctrl", "\x1b[<4;5;5M\x1b[<8;5;5M\x1b[<16;5;5M", {}, {}},
         {"motion with the button", "\x1b[<32;5;5M", {}, {}},
         {"a field missing or too many", "\x1b[<0;5M\x1b[<0;;5M\x1b[<0;5;5;5M\x1b[<;5;5M", {}, {}},
         {"too long", "\x1b[<0;1234567;5M", {}, {}},
-        {"old encoding press", "\x1b[M !\"", {TERMKEY_MOUSE}, {{1, 2}}},
+        {"old encoding press", "\x1b[M !\"", {kPress}, {{1, 2}}},
         // The release's bytes are a space, 'A' and '~': no Space, no A.
         {"old encoding release", "\x1b[M#A~", {}, {}},
         {"old encoding with Esc and CR in it", std::string("\x1b[M \x1b\r", 6) + "x",
@@ -300,23 +399,40 @@ TEST(TermKeys, LeftPressesAmongTheKeysAndNothingElseOfTheMouse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (bool byByte : {false, true}) {
-            TermKeyDecoder d;
-            Keys keys;
+            Read d;
             if (byByte) {
-                for (char ch : c.bytes) {
-                    Keys part = FeedAll(&d, std::string(1, ch));
-                    keys.insert(keys.end(), part.begin(), part.end());
-                }
+                for (char ch : c.bytes) d.Feed(std::string(1, ch));
             } else {
-                keys = FeedAll(&d, c.bytes);
+                d.Feed(c.bytes);
             }
-            TermKeyQuiet(&d, &keys);
-            EXPECT_EQ(keys, c.keys);
-            std::vector<std::pair<int, int>> got;
-            for (const TermMouse& m : Presses(&d)) got.push_back({m.x, m.y});
-            EXPECT_EQ(got, c.presses);
+            d.Quiet();
+            EXPECT_EQ(d.keys, c.keys);
+            EXPECT_EQ(d.presses, c.presses);
         }
     }
+}
+
+// Presses are kept as keys are, in order with them, however many come in one read.
+TEST(TermKeys, ManyPressesInOneReadAreAllKept) {
+    std::string bytes = "a";
+    Keys keys = {0x1E61};
+    Presses presses;
+    for (int k = 1; k <= 40; k++) {
+        bytes += "\x1b[<0;" + std::to_string(k) + ";" + std::to_string(100 - k) + "M";
+        bytes += "\x1b[<0;" + std::to_string(k) + ";" + std::to_string(100 - k) + "m";
+        keys.push_back(kPress);
+        presses.push_back({k, 100 - k});
+        if (k % 10 == 0) {
+            bytes += " ";
+            keys.push_back(KEY_SPACE);
+        }
+    }
+    bytes += "\x1b[21~";
+    keys.push_back(KEY_F10);
+    Read d;
+    d.Feed(bytes);
+    EXPECT_EQ(d.keys, keys);
+    EXPECT_EQ(d.presses, presses);
 }
 
 TEST(TermKeys, TheTerminalSaysWhetherItReportsPixels) {
@@ -328,10 +444,24 @@ TEST(TermKeys, TheTerminalSaysWhetherItReportsPixels) {
         {"\x1b[?1016;0$y", 0}, {"\x1b[?1006;1$y", -1}, {"\x1b[?1016;1$z", -1},
     };
     for (const auto& c : cases) {
-        TermKeyDecoder d;
-        Keys keys = FeedAll(&d, c.bytes);
-        EXPECT_EQ(d.pixelMouse, c.pixels) << c.bytes;
+        Read d;
+        d.Feed(c.bytes);
+        EXPECT_EQ(d.r.answers.pixelMouse, c.pixels) << c.bytes;
+        EXPECT_TRUE(d.keys.empty()) << c.bytes;
     }
+    // Presses before the answer are in cells, those after it in pixels.
+    TermReader r;
+    const std::string bytes = "\x1b[<0;3;4M\x1b[?1016;1$y\x1b[<0;300;400M";
+    std::vector<TermToken> tokens;
+    TermRead(&r, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kT,
+             &tokens);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].kind, TT_PRESS);
+    EXPECT_FALSE(tokens[0].pixels);
+    EXPECT_EQ(tokens[1].kind, TT_REPLY);
+    EXPECT_EQ(tokens[1].reply, TR_PIXEL_MOUSE);
+    EXPECT_EQ(tokens[2].kind, TT_PRESS);
+    EXPECT_TRUE(tokens[2].pixels);
 }
 
 }  // namespace

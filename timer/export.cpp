@@ -6,6 +6,7 @@
 #include "timer/lapline.h"
 #include "timer/timeval.h"
 #include "machine/dosfile.h"
+#include "machine/outfile.h"
 
 static long Hundredths(const char* text) {
     struct time t;
@@ -121,6 +122,11 @@ void LapFigures::Add(const LapRow& r) {
     n++;
 }
 
+long LapFigures::Mean() const {
+    // In integers throughout.
+    return n ? (long)((2 * sum + n) / (2 * n)) : 0;
+}
+
 static std::string LapRef(const LapRow& r) {
     return "{\"lap\": " + std::to_string(r.lap) + ", \"lap_time\": \"" + LapTimeText(r.lapHund) +
            "\"}";
@@ -139,8 +145,7 @@ std::string JsonRow(const LapRow& r, bool first) {
 
 std::string JsonTail(const LapFigures& f) {
     if (f.n == 0) return "]\n}\n";
-    // The mean to the nearest hundredth, halves up, in integers throughout.
-    const long mean = (long)((2 * f.sum + f.n) / (2 * f.n));
+    const long mean = f.Mean();
     return "\n  ],\n  \"best\": " + LapRef(f.best) + ",\n  \"worst\": " + LapRef(f.worst) +
            ",\n  \"mean_lap_seconds\": " + LapSecondsText(mean) + "\n}\n";
 }
@@ -155,19 +160,25 @@ std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows)
     return out + JsonTail(figures);
 }
 
-static bool Put(const std::string& s) {
-    return std::fwrite(s.data(), 1, s.size(), stdout) == s.size();
+static bool Put(FILE* out, const std::string& s) {
+    return std::fwrite(s.data(), 1, s.size(), out) == s.size();
 }
 
-// Row by row, from the file to standard output: the memory used is the same for a lap
+// Row by row, from the file to the output: the memory used is the same for a lap
 // file of any length.
-static int ExportLaps(bool json, const char* name) {
+static int ExportLaps(bool json, const char* name, const char* output) {
     DFILE* f = dfopen(name, "r");
     if (!f) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
-    bool ok = Put(json ? JsonHead(name) : CsvHeader);
+    OUTFILE out;
+    if (!outopen(&out, output)) {
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", output, std::strerror(errno));
+        dfclose(f);
+        return 1;
+    }
+    bool ok = Put(out.f, json ? JsonHead(name) : CsvHeader);
     LapFigures figures;
     // The same reads and the same check as the restore, so that a long line splits into
     // the same pieces and every lap gets the number the watch gives it.
@@ -175,17 +186,18 @@ static int ExportLaps(bool json, const char* name) {
     while (ok && dfgets(s, sizeof s, f)) {
         if (!LapLineOk(s)) continue;
         const LapRow r = {(int)figures.n + 1, Hundredths(s), Hundredths(s + 12)};
-        ok = Put(json ? JsonRow(r, figures.n == 0) : CsvRow(r));
+        ok = Put(out.f, json ? JsonRow(r, figures.n == 0) : CsvRow(r));
         figures.Add(r);
     }
     dfclose(f);
-    if (ok && json) ok = Put(JsonTail(figures));
-    if (!ok || std::fflush(stdout)) {
-        std::fprintf(stderr, "tikko: cannot write standard output: %s\n", std::strerror(errno));
+    if (ok && json) ok = Put(out.f, JsonTail(figures));
+    if (!outclose(&out, ok)) {
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", out.name.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     return 0;
 }
 
-int ExportCsv(const char* name) { return ExportLaps(false, name); }
-int ExportJson(const char* name) { return ExportLaps(true, name); }
+int ExportCsv(const char* name, const char* output) { return ExportLaps(false, name, output); }
+int ExportJson(const char* name, const char* output) { return ExportLaps(true, name, output); }

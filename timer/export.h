@@ -29,6 +29,8 @@ struct LapFigures {
     long long sum = 0;
     LapRow best{}, worst{};
     void Add(const LapRow& r);
+    // The mean lap in hundredths, to the nearest (halves up); 0 without laps.
+    long Mean() const;
 };
 std::string JsonHead(const std::string& file);
 std::string JsonRow(const LapRow& r, bool first);
@@ -38,7 +40,8 @@ std::string JsonTail(const LapFigures& figures);
 std::string FormatCsv(const std::vector<LapRow>& rows);
 std::string FormatJson(const std::string& file, const std::vector<LapRow>& rows);
 
-// Write the laps of `name` to standard output; the exit code (1 when the file cannot be
-// read or the output cannot be written, with a message on standard error).
-int ExportCsv(const char* name);
-int ExportJson(const char* name);
+// Write the laps of `name` to `output` (standard output when null); the exit code (1 when
+// the file cannot be read or the output cannot be written, with a message on standard
+// error, and the output left as it was).
+int ExportCsv(const char* name, const char* output);
+int ExportJson(const char* name, const char* output);

@@ -7,6 +7,7 @@
 #include "frontends/terminal/termout.h"
 #include "frontends/terminal/view.h"
 #include "machine/screen.h"
+#include "machine/utf8.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ struct BrailleTermView : TermView {
             }
             AppendMove(out, originY + row, originX + col);
             while (col < cols && (all || shown[row][col] != dots[col])) {
-                const unsigned ch = (unsigned)BrailleChar(dots[col]);
-                out += (char)(0xE0 | ch >> 12);
-                out += (char)(0x80 | (ch >> 6 & 0x3F));
-                out += (char)(0x80 | (ch & 0x3F));
+                AppendUtf8(out, (char32_t)BrailleChar(dots[col]));
                 shown[row][col] = dots[col];
                 col++;
             }

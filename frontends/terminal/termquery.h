@@ -1,10 +1,11 @@
 // The round of queries at start: what the terminal can draw and how large its cells are in
-// pixels. Pure: the replies come in as bytes, among the user's keys, and the parser takes
-// the replies out and hands everything else on, so that every terminal's answers can be
-// checked byte by byte.
+// pixels, and what the program makes of the answers. Pure: the input reader takes the
+// replies out of the input (termreader.h, termreplies.h), so that every terminal's
+// answers can be checked byte by byte.
 #pragma once
-#include <cstddef>
-#include <string>
+
+#include "frontends/terminal/graphics_mode.h"
+#include "frontends/terminal/termreplies.h"
 
 // The queries, in the order the terminal answers them, the device attributes last: every
 // terminal answers those, so their reply ends the round.
@@ -12,40 +13,6 @@ const char* TermQueryText();
 
 // The kitty graphics query's image id, which its reply names.
 constexpr int TermQueryImageId = 31;
-
-struct TermAnswers {
-    bool done = false;       // the device attributes came: every other reply came before
-    bool kitty = false;      // the kitty graphics query was answered OK
-    bool sixel = false;      // the device attributes list sixel graphics (4)
-    bool sync = false;       // synchronized output (mode 2026) is known to the terminal
-    int cellWidth = 0, cellHeight = 0;   // one cell in pixels (CSI 16 t); 0 when not said
-    int areaWidth = 0, areaHeight = 0;   // the text area in pixels (CSI 14 t)
-};
-
-struct TermReplyParser {
-    int state = 0;
-    std::string held;        // the bytes of a sequence not yet known to be a reply or a key
-    std::string body;        // an application command's text (kitty's replies)
-    TermAnswers answers;
-    // Kitty's replies to the pictures it was sent after the round: the first error and
-    // the image it names come here, "" and 0 while none came.
-    std::string imageError;
-    long imageErrorId = 0;
-};
-
-// Reads `n` input bytes. Replies update `answers`; the bytes of everything else (keys) are
-// appended to `rest` in their order. A sequence cut off at the end waits for the next call.
-void TermReplyFeed(TermReplyParser* p, const unsigned char* bytes, size_t n, std::string* rest);
-// Input went quiet: a sequence that has not ended is no reply (a reply comes in one go), so
-// its bytes go to `rest`; an unfinished application command is dropped.
-void TermReplyQuiet(TermReplyParser* p, std::string* rest);
-// True while bytes are held, waiting for more.
-bool TermReplyPending(const TermReplyParser* p);
-
-// What the user asked for: --graphics or TIKKO_GRAPHICS.
-enum TermGraphics { TG_AUTO, TG_KITTY, TG_SIXEL, TG_BRAILLE, TG_TEXT };
-// False for a name that is none of auto, kitty, sixel, braille, text.
-bool TermGraphicsOfName(const char* name, TermGraphics* mode);
 
 // The pixel protocol to draw with, or none (braille or text).
 enum TermPixels { TP_NONE, TP_KITTY, TP_SIXEL };

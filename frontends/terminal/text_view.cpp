@@ -12,24 +12,11 @@
 #include "frontends/terminal/termout.h"
 #include "frontends/terminal/view.h"
 #include "machine/cells.h"
+#include "machine/utf8.h"
 
 namespace {
 
 constexpr int DroppedRow = 1;   // the LCD row left out at 24 terminal rows
-
-void AppendUtf8(std::string& out, char32_t ch) {
-    const unsigned c = (unsigned)ch;
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xC0 | c >> 6);
-        out += (char)(0x80 | (c & 0x3F));
-    } else {
-        out += (char)(0xE0 | c >> 12);
-        out += (char)(0x80 | (c >> 6 & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-}
 
 struct TextTermView : TermView {
     int rows = CellRows;   // terminal rows the LCD takes: 24 or 25

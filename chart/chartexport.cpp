@@ -1,0 +1,47 @@
+#include <cerrno>
+#include <cstring>
+#include "chart/chart.h"
+#include "chart/chartfile.h"
+#include "chart/chartpaint.h"
+#include "machine/outfile.h"
+
+bool ChartFormatOk(const char* format) {
+    return format && (!std::strcmp(format, "svg") || !std::strcmp(format, "png"));
+}
+
+// Writes `chart` as `format` to the output; the exit code.
+static int WriteChart(const char* format, const Chart& chart, const char* output) {
+    OUTFILE out;
+    if (!outopen(&out, output)) {
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", output, std::strerror(errno));
+        return 1;
+    }
+    errno = 0;
+    const bool made = !std::strcmp(format, "svg") ? WriteChartSvg(chart, out.f)
+                                                  : WriteChartPng(chart, out.f);
+    // A failure that is no system call's (cairo's own) still needs a reason.
+    const int e = errno ? errno : EIO;
+    if (!outclose(&out, made)) {
+        if (!made) errno = e;
+        std::fprintf(stderr, "tikko: cannot write %s: %s\n", out.name.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+int ExportChart(const char* format, const char* name, const char* output) {
+    if (!ChartFormatOk(format)) {
+        std::fprintf(stderr, "tikko: unknown export format %s\n", format ? format : "");
+        return 2;
+    }
+    // The whole file is read before the output is touched, and summed up on the way in a
+    // fixed number of bins, so the memory is the same for any length.
+    ChartSeries series;
+    if (!ReadChartSeries(name, &series)) {
+        std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
+        return 1;
+    }
+    const int status = WriteChart(format, LayOutChart(series, name, ChartTextWidth()), output);
+    ReleaseChartFonts();
+    return status;
+}

@@ -1,0 +1,64 @@
+#include "frontends/terminal/termchoose.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <ncursesw/curses.h>
+
+#include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termquery.h"
+
+TermSize TermReadSize(const TermAnswers& a) {
+    TermSize size;
+    size.cols = COLS;
+    size.rows = LINES;
+    struct winsize ws = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
+    if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, a, &size.cellWidth,
+                       &size.cellHeight)) {
+        size.pxWidth = size.cols * size.cellWidth;
+        size.pxHeight = size.rows * size.cellHeight;
+    }
+    return size;
+}
+
+TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
+                         int kittyRefusals, const TermSize& size) {
+    TermView* pixels = nullptr;
+    switch (TermChoosePixels(mode, a, pixelsRuledOut)) {
+    case TP_KITTY: pixels = kittyRefusals < 2 ? KittyView() : nullptr; break;
+    case TP_SIXEL: pixels = SixelView(); break;
+    case TP_NONE: break;
+    }
+    if (pixels && pixels->Fits(size)) return pixels;
+    TermView* order[2] = {BrailleView(), TextView()};
+    if (mode == TG_TEXT) std::swap(order[0], order[1]);
+    for (TermView* v : order)
+        if (v && v->Fits(size)) return v;
+    return nullptr;
+}
+
+void TermDrawSizeMessage() {
+    char texts[3][160];
+    std::snprintf(texts[0], sizeof texts[0],
+                  "Terminal too small (%d x %d): Tikko needs 80 x 24 cells, 160 x 25 for its "
+                  "picture. Zoom the terminal out.",
+                  COLS, LINES);
+    std::snprintf(texts[1], sizeof texts[1],
+                  "Tikko needs 80 x 24 cells (now %d x %d): zoom out", COLS, LINES);
+    std::snprintf(texts[2], sizeof texts[2], "Need 80 x 24: zoom out");
+    const char* text = texts[2];
+    for (const char* t : {texts[0], texts[1]}) {
+        if ((int)std::strlen(t) <= COLS) {
+            text = t;
+            break;
+        }
+    }
+    int len = std::min((int)std::strlen(text), COLS);
+    attrset(A_NORMAL);
+    mvaddnstr(LINES / 2, std::max(0, (COLS - len) / 2), text, len);
+}

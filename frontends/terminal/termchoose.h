@@ -1,0 +1,20 @@
+// What the terminal offers, found again at start and after each resize, and the view that
+// shows the LCD in it; where none fits, a line that says which sizes are needed.
+#pragma once
+
+#include "frontends/terminal/graphics_mode.h"
+#include "frontends/terminal/termreplies.h"
+#include "frontends/terminal/view.h"
+
+// The size in cells (ncurses' COLS and LINES) and, where the window size or the answers
+// tell it credibly, in pixels.
+TermSize TermReadSize(const TermAnswers& a);
+
+// Pixels where the terminal draws them and the LCD fits; else the braille, else the
+// text; the text first when the user chose it. Null when none fits. `kittyRefusals`:
+// twice refused, kitty's pictures are out.
+TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
+                         int kittyRefusals, const TermSize& size);
+
+// The size message, through ncurses, on a cleared screen.
+void TermDrawSizeMessage();

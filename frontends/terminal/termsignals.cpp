@@ -1,0 +1,122 @@
+#include "frontends/terminal/termsignals.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Everything a handler touches.
+struct HandlerReach {
+    int wakePipe[2] = {-1, -1};
+    struct termios modes = {};
+    volatile sig_atomic_t haveModes = 0;
+    char restore[1024] = {};
+    volatile sig_atomic_t restoreLen = 0;
+    bool exitHooked = false;
+};
+
+HandlerReach Reach;
+
+void PutBack() {
+    const sig_atomic_t n = Reach.restoreLen;
+    if (n > 0) {
+        ssize_t r = write(STDOUT_FILENO, Reach.restore, (size_t)n);
+        (void)r;
+    }
+    if (Reach.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &Reach.modes);
+}
+
+void OnCrash(int sig) {
+    PutBack();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void OnWake(int) {
+    const int saved = errno;
+    if (Reach.wakePipe[1] >= 0) {
+        char c = 1;
+        ssize_t r = write(Reach.wakePipe[1], &c, 1);
+        (void)r;
+    }
+    errno = saved;
+}
+
+// An exit that did not close the terminal (one that no path of the program takes today)
+// still leaves it as it was.
+void AtExit() {
+    PutBack();
+    TermForgetRestore();
+}
+
+}  // namespace
+
+void TermCatchResize(TermSavedHandlers* saved) {
+    if (pipe2(Reach.wakePipe, O_NONBLOCK | O_CLOEXEC) < 0)
+        Reach.wakePipe[0] = Reach.wakePipe[1] = -1;
+    struct sigaction sa = {};
+    sa.sa_handler = OnWake;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &saved->winch);
+    sigaction(SIGCONT, &sa, &saved->cont);
+}
+
+void TermReleaseResize(const TermSavedHandlers& saved) {
+    sigaction(SIGWINCH, &saved.winch, nullptr);
+    sigaction(SIGCONT, &saved.cont, nullptr);
+    for (int& fd : Reach.wakePipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+int TermWakeFd() {
+    return Reach.wakePipe[0];
+}
+
+void TermDrainWake() {
+    char buf[64];
+    while (Reach.wakePipe[0] >= 0 && read(Reach.wakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+void TermSaveModes() {
+    Reach.haveModes = 0;
+    Reach.haveModes = tcgetattr(STDIN_FILENO, &Reach.modes) == 0;
+}
+
+void TermCatchCrashes(TermSavedHandlers* saved) {
+    if (!Reach.exitHooked) {
+        Reach.exitHooked = true;
+        std::atexit(AtExit);
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = OnCrash;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (size_t k = 0; k < std::size(TermCrashSignals); k++)
+        sigaction(TermCrashSignals[k], &sa, &saved->crash[k]);
+}
+
+void TermReleaseCrashes(const TermSavedHandlers& saved) {
+    for (size_t k = 0; k < std::size(TermCrashSignals); k++)
+        sigaction(TermCrashSignals[k], &saved.crash[k], nullptr);
+}
+
+void TermSetRestoreText(const std::string& text) {
+    const size_t n = std::min(text.size(), sizeof Reach.restore);
+    Reach.restoreLen = 0;
+    std::memcpy(Reach.restore, text.data(), n);
+    Reach.restoreLen = (sig_atomic_t)n;
+}
+
+void TermForgetRestore() {
+    Reach.restoreLen = 0;
+    Reach.haveModes = 0;
+}

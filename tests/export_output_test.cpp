@@ -1,0 +1,196 @@
+// --output FILE for every export format: the same bytes as standard output, a file that
+// appears whole or not at all, the old one kept on any failure, no temporary left behind.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "tests/scriptrun.h"
+
+namespace {
+
+const char* const Formats[] = {"csv", "json", "svg", "png"};
+
+std::string Laps(int n) {
+    std::string out;
+    for (int k = 1; k <= n; ++k) {
+        char line[32];
+        std::snprintf(line, sizeof line, " 0:00:%02d.%02d  0:00:00.00\r\n", k % 60, k % 100);
+        out += line;
+    }
+    return out;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* dp = opendir(dir.c_str());
+    if (!dp) return names;
+    while (const dirent* e = readdir(dp))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(dp);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int RunShell(const std::string& dir, const std::string& cmd) {
+    const int st = std::system(("cd '" + dir + "' && " + cmd + " </dev/null >out.txt 2>err.txt").c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class ExportOutput : public ::testing::Test {
+protected:
+    std::string d = MakeTempDir();
+    void SetUp() override { WriteFile(d + "/TIKKO.DAT", Laps(200)); }
+    void TearDown() override { std::filesystem::remove_all(d); }
+};
+
+TEST_F(ExportOutput, TheFileHoldsWhatStandardOutputWould) {
+    for (const char* format : Formats) {
+        SCOPED_TRACE(format);
+        const TikkoRun out = RunTikkoArgs(d, std::string("--export ") + format);
+        ASSERT_EQ(out.status, 0) << out.err;
+        ASSERT_FALSE(out.out.empty());
+        for (const std::string& args : {std::string("--output chart --export ") + format,
+                                       std::string("--export=") + format + " --output=chart TIKKO.DAT"}) {
+            const TikkoRun r = RunTikkoArgs(d, args);
+            EXPECT_EQ(r.status, 0) << args;
+            EXPECT_EQ(r.err, "") << args;
+            EXPECT_EQ(r.out, "") << args;
+            EXPECT_EQ(ReadFile(d + "/chart"), out.out) << args;
+        }
+        EXPECT_EQ(Entries(d), (std::vector<std::string>{"TIKKO.DAT", "chart", "err.txt", "out.txt"}));
+        std::filesystem::remove(d + "/chart");
+    }
+}
+
+TEST_F(ExportOutput, AFailureLeavesTheOldFileAndNoOther) {
+    ASSERT_EQ(mkdir((d + "/dir").c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        std::string command;   // FORMAT stands for the format
+        std::string err;
+    } cases[] = {
+        {"no lap file", "--output old FORMAT nope.dat",
+         "tikko: cannot read nope.dat: No such file or directory\n"},
+        {"no such directory", "--output none/old FORMAT",
+         "tikko: cannot write none/old: No such file or directory\n"},
+        {"a directory", "--output dir FORMAT", "tikko: cannot write dir: Is a directory\n"},
+        // Past the size limit (1024 bytes) half-way: the temporary goes, the old file stays.
+        {"too large", "--output old FORMAT", "tikko: cannot write old: File too large\n"},
+    };
+    for (const char* format : Formats) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format) + ": " + c.what);
+            WriteFile(d + "/old", "the old file");
+            std::string args = c.command;
+            args.replace(args.find("FORMAT"), 6, std::string("--export ") + format);
+            const std::string limit = std::string(c.what) == "too large" ? "ulimit -f 1; " : "";
+            EXPECT_EQ(RunShell(d, limit + "'" + TIKKO_BIN + "' " + args), 1);
+            EXPECT_EQ(ReadFile(d + "/err.txt"), c.err);
+            EXPECT_EQ(ReadFile(d + "/out.txt"), "");
+            EXPECT_EQ(ReadFile(d + "/old"), "the old file");
+            EXPECT_EQ(Entries(d), (std::vector<std::string>{"TIKKO.DAT", "dir", "err.txt", "old", "out.txt"}));
+        }
+    }
+}
+
+TEST_F(ExportOutput, ADeviceIsWrittenAsItIs) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const char* format : Formats) {
+        EXPECT_EQ(RunShell(d, "'" + std::string(TIKKO_BIN) + "' --export " + format + " --output /dev/full"), 1);
+        EXPECT_EQ(ReadFile(d + "/err.txt"), "tikko: cannot write /dev/full: No space left on device\n") << format;
+        const TikkoRun r = RunTikkoArgs(d, std::string("--export ") + format + " --output /dev/null");
+        EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+    }
+}
+
+// As a redirection would leave them: a new file takes the umask, an old one keeps its mode,
+// a symlink stays and the file it names gets the export.
+TEST_F(ExportOutput, ModesAndLinksAsARedirectionLeavesThem) {
+    EXPECT_EQ(RunShell(d, "umask 027; '" + std::string(TIKKO_BIN) + "' --export csv --output new.csv"), 0);
+    struct stat st;
+    ASSERT_EQ(stat((d + "/new.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    WriteFile(d + "/own.csv", "old");
+    ASSERT_EQ(chmod((d + "/own.csv").c_str(), 0600), 0);
+    EXPECT_EQ(RunTikkoArgs(d, "--export csv --output own.csv").status, 0);
+    ASSERT_EQ(stat((d + "/own.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile(d + "/own.csv"), ReadFile(d + "/new.csv"));
+
+    ASSERT_EQ(mkdir((d + "/real").c_str(), 0755), 0);
+    WriteFile(d + "/real/laps.csv", "old");
+    ASSERT_EQ(symlink("real/laps.csv", (d + "/link.csv").c_str()), 0);
+    EXPECT_EQ(RunTikkoArgs(d, "--export csv --output link.csv").status, 0);
+    ASSERT_EQ(lstat((d + "/link.csv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(d + "/real/laps.csv"), ReadFile(d + "/new.csv"));
+    EXPECT_EQ(Entries(d + "/real"), std::vector<std::string>{"laps.csv"});
+}
+
+TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
+    const std::string lapFile = ReadFile(d + "/TIKKO.DAT");
+    WriteFile(d + "/TIKKO.DAT.bak", "the last series");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"--export csv --output TIKKO.DAT",
+         "tikko: --output cannot write over the lap file or its backup: TIKKO.DAT"},
+        {"--export png --output ./TIKKO.DAT TIKKO.DAT",
+         "tikko: --output cannot write over the lap file or its backup: ./TIKKO.DAT"},
+        {"--export svg --output TIKKO.DAT.bak",
+         "tikko: --output cannot write over the lap file or its backup: TIKKO.DAT.bak"},
+        {"--output x.csv", "tikko: --output needs --export"},
+        {"--export csv --output", "tikko: missing argument for --output"},
+    };
+    for (const auto& c : cases) {
+        const TikkoRun r = RunTikkoArgs(d, c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, std::string(c.err) + "; try 'tikko --help'\n") << c.args;
+        EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"), lapFile) << c.args;
+        EXPECT_EQ(ReadFile(d + "/TIKKO.DAT.bak"), "the last series") << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d + "/x.csv"));
+}
+
+// An export ended by a signal half-way takes its temporary with it. The lap file is a
+// terabyte of nothing (a sparse file), so the export is surely under way when the
+// temporary appears.
+TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
+    ASSERT_EQ(truncate((d + "/TIKKO.DAT").c_str(), 1LL << 40), 0);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(d.c_str()) != 0) _exit(126);
+            execl(TIKKO_BIN, "tikko", "--export", "csv", "--output", "out.csv", (char*)nullptr);
+            _exit(127);
+        }
+        auto temporary = [&] {
+            for (const std::string& e : Entries(d))
+                if (e.rfind(".tikko-", 0) == 0) return true;
+            return false;
+        };
+        // Waits for the event; the bound only keeps a broken program from hanging the test.
+        int st = 0;
+        bool ended = false;
+        for (int k = 0; k < 30000 && !temporary() && !ended; ++k) {
+            ended = waitpid(pid, &st, WNOHANG) == pid;
+            usleep(1000);
+        }
+        ASSERT_FALSE(ended) << "the export ended by itself";
+        EXPECT_TRUE(temporary()) << "no temporary while the export runs";
+        kill(pid, sig);
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig);
+        EXPECT_EQ(Entries(d), std::vector<std::string>{"TIKKO.DAT"});
+    }
+}
+
+}  // namespace
