@@ -6,6 +6,7 @@
 // nothing else asks for the library at start.
 #if TIKKO_HAVE_SDL
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 // One row a call: its result, name, parameters, the arguments passed on, and the result
@@ -53,6 +54,10 @@
     X(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)     \
     X(int, SDL_PollEvent, (SDL_Event * event), (event), 0)                                  \
     X(int, SDL_PushEvent, (SDL_Event * event), (event), 0)                                  \
+    X(int, SDL_PeepEvents, (SDL_Event * events, int numevents, SDL_eventaction action,      \
+      Uint32 minType, Uint32 maxType), (events, numevents, action, minType, maxType), 0)    \
+    X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo * info),           \
+      (window, info), SDL_FALSE)                                                            \
     X(const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr)                          \
     X(SDL_AudioDeviceID, SDL_OpenAudioDevice,                                               \
       (const char* device, int iscapture, const SDL_AudioSpec* desired,                     \
