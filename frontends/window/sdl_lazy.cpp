@@ -77,9 +77,7 @@
     X(SDL_DestroyTexture, (SDL_Texture * texture), (texture))                               \
     X(SDL_StartTextInput, (void), ())                                                       \
     X(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))                                 \
-    X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))         \
-    X(SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))                                  \
-    X(SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+    X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
 
 namespace {
 

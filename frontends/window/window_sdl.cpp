@@ -65,8 +65,8 @@ public:
     void Close() override;
     void Present() override;
     void Wait(long long until_us) override;
-    void Sound(unsigned hz) override { audio.Sound(hz); }
-    void NoSound() override { audio.Sound(0); }
+    void Sound(unsigned hz) override { audio.Sound(hz, ClockElapsedUs()); }
+    void NoSound() override { audio.Sound(0, ClockElapsedUs()); }
 
 private:
     bool FrameWanted() const { return stale || ScreenVersion != shownVersion; }
@@ -253,6 +253,7 @@ void SdlWindow::Wait(long long until_us) {
     for (;;) {
         if (StopRequest() != STOP_NONE) return;
         long long now = ClockElapsedUs();
+        audio.CloseIfDue(now);
         // The caller's pass comes first: the Present after it shows what is pending.
         if (now >= until_us) return;
         if (FrameDue(pace, ClockTodUs())) {
@@ -261,6 +262,7 @@ void SdlWindow::Wait(long long until_us) {
         }
         long long wake = until_us;
         if (pace.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
         // Rounded up, so that the wait never ends just short of the deadline and spins.
         const long long ms = std::max(0LL, (wake - now + 999) / 1000);
         SDL_Event ev;
