@@ -58,6 +58,9 @@
       Uint32 minType, Uint32 maxType), (events, numevents, action, minType, maxType), 0)    \
     X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo * info),           \
       (window, info), SDL_FALSE)                                                            \
+    X(SDL_Surface*, SDL_CreateRGBSurfaceFrom, (void* pixels, int width, int height,         \
+      int depth, int pitch, Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask),        \
+      (pixels, width, height, depth, pitch, Rmask, Gmask, Bmask, Amask), nullptr)           \
     X(const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr)                          \
     X(SDL_AudioDeviceID, SDL_OpenAudioDevice,                                               \
       (const char* device, int iscapture, const SDL_AudioSpec* desired,                     \
@@ -76,6 +79,8 @@
     X(SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))                             \
     X(SDL_DestroyTexture, (SDL_Texture * texture), (texture))                               \
     X(SDL_StartTextInput, (void), ())                                                       \
+    X(SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface * icon), (window, icon))         \
+    X(SDL_FreeSurface, (SDL_Surface * surface), (surface))                                  \
     X(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))                                 \
     X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
 

@@ -11,6 +11,7 @@
 #include "frontends/window/audio.h"
 #include "frontends/window/blitter.h"
 #include "frontends/window/display.h"
+#include "frontends/window/icon.h"
 #include "frontends/window/placement.h"
 #include "frontends/window/renderer.h"
 #include "frontends/window/sdlkeys.h"
@@ -110,6 +111,7 @@ bool SdlWindow::Open() {
         Close();
         return false;
     }
+    SetWindowIcon(window);
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
     SDL_StartTextInput();
     audio.Open();
