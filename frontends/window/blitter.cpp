@@ -1,13 +1,15 @@
 #include "frontends/window/blitter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
-constexpr int TileBytes = 8;                     // 64 LCD pixels
-constexpr int Tiles = ScreenStride / TileBytes;  // across the LCD
+// Changed bytes of a band of rows closer than this become one rectangle with what lies
+// between: a request fewer for the display costs more than the few pixels.
+constexpr int JoinGapBytes = 3;
 
 void PutPixel(Uint8* p, int bpp, Uint32 v) {
     switch (bpp) {
@@ -95,22 +97,16 @@ void FillBezel(const WindowPixels& s, const Placement& p) {
     FillRect(s, right, top, s.w - right, bottom - top);   // right
 }
 
-// Rectangles of the same rows that touch side by side become one: one request fewer for
-// the display each. The tiles were gone through left to right, so a neighbour comes later.
-int MergeSideBySide(SDL_Rect* rects, int n) {
-    int kept = 0;
-    for (int k = 0; k < n; ++k) {
-        bool merged = false;
-        for (int j = 0; j < kept && !merged; ++j) {
-            SDL_Rect& r = rects[j];
-            if (r.y == rects[k].y && r.h == rects[k].h && r.x + r.w == rects[k].x) {
-                r.w += rects[k].w;
-                merged = true;
-            }
-        }
-        if (!merged) rects[kept++] = rects[k];
+// The end of the run of changed bytes from `x`, joining runs closer than JoinGapBytes.
+int RunEnd(const std::bitset<ScreenStride>& cols, int x) {
+    int end = x + 1;
+    for (;;) {
+        while (end < ScreenStride && cols[end]) ++end;
+        int next = end;
+        while (next < ScreenStride && !cols[next] && next - end < JoinGapBytes) ++next;
+        if (next >= ScreenStride || !cols[next]) return end;
+        end = next;
     }
-    return kept;
 }
 
 }  // namespace
@@ -131,8 +127,8 @@ int LcdBlitter::Draw(const WindowPixels& s, bool all, Placement* shown,
         return 1;
     }
 
-    // Which tiles of which rows differ from what the window shows.
-    Uint16 dirty[ScreenHeight] = {};
+    // Which bytes of which rows differ from what the window shows.
+    std::bitset<ScreenStride> changed[ScreenHeight];
     bool any = false;
     for (int y = 0; y < ScreenHeight; ++y) {
         if (ScreenRowVersion[y] == shownRowVersion[y]) continue;
@@ -140,29 +136,40 @@ int LcdBlitter::Draw(const WindowPixels& s, bool all, Placement* shown,
         unsigned char* was = shownMem + y * ScreenStride;
         const unsigned char* now = ScreenMem + y * ScreenStride;
         for (int xb = 0; xb < ScreenStride; ++xb)
-            if (was[xb] != now[xb]) dirty[y] |= Uint16(1u << (xb / TileBytes));
+            if (was[xb] != now[xb]) changed[y][xb] = true;
         std::memcpy(was, now, ScreenStride);
-        any = any || dirty[y];
+        any = any || changed[y].any();
     }
     if (!any) return 0;
-    // Each tile's runs of changed rows, one rectangle each.
+    // Each band of changed rows, and in it each run of the bytes that changed in any of its
+    // rows: one rectangle each. The running watch's digits are three of them.
     int n = 0;
     bool many = false;
-    for (int t = 0; t < Tiles && !many; ++t) {
-        for (int y = 0; y < ScreenHeight; ++y) {
-            if (!(dirty[y] >> t & 1)) continue;
-            int end = y;
-            while (end + 1 < ScreenHeight && (dirty[end + 1] >> t & 1)) ++end;
-            BlitLcd(s, p, y, end, t * TileBytes, (t + 1) * TileBytes);
-            if (n == MostRects) many = true;
-            else if (LcdRect(s, p, y, end, t * TileBytes, (t + 1) * TileBytes, &rects[n])) ++n;
-            y = end;
+    for (int y = 0; y < ScreenHeight && !many;) {
+        if (changed[y].none()) {
+            ++y;
+            continue;
         }
+        int end = y;
+        std::bitset<ScreenStride> cols = changed[y];
+        while (end + 1 < ScreenHeight && changed[end + 1].any()) cols |= changed[++end];
+        for (int x = 0; x < ScreenStride && !many;) {
+            if (!cols[x]) {
+                ++x;
+                continue;
+            }
+            const int x1 = RunEnd(cols, x);
+            BlitLcd(s, p, y, end, x, x1);
+            if (n == MostRects) many = true;
+            else if (LcdRect(s, p, y, end, x, x1, &rects[n])) ++n;
+            x = x1;
+        }
+        y = end + 1;
     }
     if (many) {
         for (int y = 0; y < ScreenHeight; ++y)
-            if (dirty[y]) BlitLcd(s, p, y, y, 0, ScreenStride);
+            if (changed[y].any()) BlitLcd(s, p, y, y, 0, ScreenStride);
         return LcdRect(s, p, 0, ScreenHeight - 1, 0, ScreenStride, &rects[0]) ? 1 : 0;
     }
-    return MergeSideBySide(rects, n);
+    return n;
 }
