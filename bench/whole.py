@@ -47,8 +47,10 @@ How each figure is taken:
 Then a table of the window (--window yes, the default; --window only for it alone, no to
 leave it out): tikko --window in a fresh Xvfb of 1920 x 1080, beside the same with
 SDL_RENDER_DRIVER=opengl, KDE's Kronometer (Debian's kronometer, started and paused
-with Space) and GNOME Clocks' stopwatch (Debian's gnome-clocks, under dbus-run-session,
-started and paused with its buttons), taking turns in one run, each:
+with Space) GNOME Clocks' stopwatch (Debian's gnome-clocks, under dbus-run-session, started and
+paused with its buttons) and the least an X client does for 50 frames a second
+(build/bench/x11_loop: three small rectangles filled and flushed a frame, poll() between),
+taking turns in one run, each:
   running    at the opening size, Enter (Clocks: Start) pressed 1 s before
   maximised  resized to the whole screen, still running
   stopped    Enter again (Clocks: Pause)
@@ -964,21 +966,22 @@ def run_clocks(seconds):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run_kronometer(seconds):
-    """KDE's Kronometer, started and paused with Space, its shortcut for both."""
-    if not shutil.which("kronometer"):
+def run_space_peer(argv, search, seconds):
+    """A peer started and paused with Space (its shortcut for both), found by xdotool
+    search arguments: running at its opening size, maximised, paused."""
+    if not os.path.exists(argv[0]) and not shutil.which(argv[0]):
         return None
-    work = tempfile.mkdtemp(prefix="tikko_kronometer_")
+    work = tempfile.mkdtemp(prefix="tikko_peer_")
     xvfb, display = xvfb_start()
     env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
     env.pop("WAYLAND_DISPLAY", None)
-    p = subprocess.Popen(["kronometer"], env=env, cwd=work, stdout=subprocess.DEVNULL,
+    p = subprocess.Popen(argv, env=env, cwd=work, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
     try:
         wid = None
         end = time.monotonic() + 30
         while wid is None and time.monotonic() < end:
-            ids = xdo(env, "search", "--onlyvisible", "--class", "kronometer")
+            ids = xdo(env, "search", "--onlyvisible", *search)
             wid = ids[0] if ids else None
             time.sleep(0.1)
         if wid is None:
@@ -1019,13 +1022,17 @@ def window_section(tikko, seconds, repeat, peers):
     if peers:
         runs["Kronometer 2.3"] = []
         runs["GNOME Clocks 43 stopwatch"] = []
+        runs["50 Hz X11 loop"] = []
+    x11_loop = os.path.join(os.path.dirname(os.path.abspath(tikko)), "bench", "x11_loop")
     for k in range(repeat):
         for name in runs:
             log("run %d: %s" % (k + 1, name))
             if name.startswith("GNOME"):
                 r = run_clocks(seconds)
             elif name.startswith("Kronometer"):
-                r = run_kronometer(seconds)
+                r = run_space_peer(["kronometer"], ["--class", "kronometer"], seconds)
+            elif name.startswith("50 Hz"):
+                r = run_space_peer([x11_loop], ["--name", "^x11_loop$"], seconds)
             else:
                 r = run_window(tikko, seconds,
                                {"SDL_RENDER_DRIVER": "opengl"} if "opengl" in name else None)
