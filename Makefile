@@ -5,6 +5,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
+# The sub-makes that cmake --build runs need not name their directory at every step.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build configure run test package install check-sanitize bench clean
 
@@ -32,14 +34,18 @@ test: build
 	         "libgtest-dev), and BUILD_TESTING must not be OFF"; exit 1; }
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The Debian package, in $(BUILD): tikko_VERSION_ARCH.deb.
+# The Debian package, in $(BUILD): tikko_VERSION_ARCH.deb. Only the program and what it
+# installs are built, not the tests.
 package: configure
+	@echo "make package: building the program and its manual page"
 	cmake --build $(BUILD) -j $(JOBS) --target tikko tikko_docs
+	@echo "make package: packing them into a Debian package"
 	cd $(BUILD) && cpack -G DEB
 
 # Installs under PREFIX (default /usr/local, or what CMAKE_INSTALL_PREFIX was configured
 # to), below DESTDIR when that is given.
 install: configure
+	@echo "make install: building the program and its manual page"
 	cmake --build $(BUILD) -j $(JOBS) --target tikko tikko_docs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
 

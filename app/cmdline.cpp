@@ -81,10 +81,16 @@ bool TakeSend(Reading& r, const char* key) {
 // --name=VALUE or as the next argument.
 struct OptionRow {
     const char* name;
+    const char* shortName;          // as GNU programs take it, as in -h; null for none
     const char* value;              // what it takes, as the help shows it; null for none
     const char* help;
     bool (*take)(Reading& r, const char* value);
 };
+
+// The help fits a terminal of 80 columns; the options' help stands in a column after
+// their names.
+constexpr size_t HelpWidth = 79;
+constexpr size_t ListWidth = 22;
 
 // "csv|json|svg|png": the export formats, as the help shows them.
 const std::string ExportValue = ExportFormatNames("|");
@@ -93,22 +99,29 @@ const std::string ExportValue = ExportFormatNames("|");
 const std::string GraphicsHelp = std::string("terminal view: ") + TermGraphicsNames();
 
 const OptionRow OptionTable[] = {
-    {"--tty", nullptr, "show the screen in this terminal (the default)", TakeTty},
-    {"--window", nullptr, "show the screen in a desktop window", TakeWindow},
-    {"--script", "FILE", "run headless: keys and clock from FILE, - for stdin", TakeScript},
-    {"--graphics", "MODE", GraphicsHelp.c_str(), TakeGraphics},
-    {"--record", "FILE", "write every key and click and its time to FILE as a script",
+    {"--tty", nullptr, nullptr, "show the screen in this terminal (the default)", TakeTty},
+    {"--window", nullptr, nullptr, "show the screen in a desktop window", TakeWindow},
+    {"--script", nullptr, "FILE", "run headless: keys and clock from FILE, - for stdin",
+     TakeScript},
+    {"--graphics", nullptr, "MODE", GraphicsHelp.c_str(), TakeGraphics},
+    {"--record", nullptr, "FILE", "record the keys and clicks as a timed script in FILE",
      TakeRecord},
-    {"--export", ExportValue.c_str(), "write LAPFILE's laps or their chart, then end",
+    {"--export", nullptr, ExportValue.c_str(), "write LAPFILE's laps or their chart, then end",
      TakeExport},
-    {"--output", "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
-    {"--send", "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
-    {"--help", nullptr, "show this help and end", TakeHelp},
-    {"--version", nullptr, "show the version and end", TakeVersion},
+    {"--output", nullptr, "FILE", "with --export: to FILE (whole or not at all)", TakeOutput},
+    {"--send", nullptr, "KEY", "press KEY in the Tikko running on LAPFILE and end", TakeSend},
+    {"--help", "-h", nullptr, "show this help and end", TakeHelp},
+    {"--version", "-V", nullptr, "show the version and end", TakeVersion},
 };
 
 std::string Spelled(const OptionRow& o) {
     return o.value ? std::string(o.name) + " " + o.value : o.name;
+}
+
+// An option's name in the list of the help: "-h, --help", and the long ones lined up
+// after where a short name stands.
+std::string Listed(const OptionRow& o) {
+    return (o.shortName ? std::string(o.shortName) + ", " : std::string(4, ' ')) + Spelled(o);
 }
 
 std::string HelpText() {
@@ -116,7 +129,7 @@ std::string HelpText() {
     std::string help = "usage: tikko", line = help;
     const size_t indent = line.size();
     auto add = [&](const std::string& word) {
-        if (line.size() + 1 + word.size() > 79) {
+        if (line.size() + 1 + word.size() > HelpWidth) {
             help += "\n" + std::string(indent, ' ');
             line = std::string(indent, ' ');
         }
@@ -127,21 +140,24 @@ std::string HelpText() {
     add("[--]");
     add("[LAPFILE]");
     help += "\n\nA stopwatch and lap timer on an emulated palmtop screen.\n\n";
-    size_t width = 0;
-    for (const OptionRow& o : OptionTable) width = std::max(width, Spelled(o).size());
-    for (const OptionRow& o : OptionTable) {
-        const std::string s = Spelled(o);
-        help += "  " + s + std::string(width + 2 - s.size(), ' ') + o.help + "\n";
-    }
+    // Each option's help from the same column; a longer name has it on the next line.
+    auto list = [&](const std::string& name, const char* text) {
+        help += "  " + name;
+        if (name.size() + 2 > ListWidth) help += "\n" + std::string(ListWidth + 2, ' ');
+        else help += std::string(ListWidth - name.size(), ' ');
+        help += std::string(text) + "\n";
+    };
+    for (const OptionRow& o : OptionTable) list(Listed(o), o.help);
+    list("    LAPFILE", "the lap file (default: TIKKO.DAT in this directory)");
     help +=
-        "  LAPFILE" + std::string(width - 5, ' ') +
-        "the lap file (default TIKKO.DAT in the current directory)\n"
         "\n"
         "An option's value may also follow an equals sign: --export=csv.\n"
         "\n"
-        "--graphics auto (the default) draws pixels where the terminal can (kitty graphics\n"
-        "or sixel), else braille, or text in a terminal too small for the braille; the\n"
-        "environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
+        "--graphics auto (the default) draws pixels where the terminal can (kitty\n"
+        "graphics or sixel), else braille, or text in a terminal too small for the\n"
+        "braille; the environment variable TIKKO_GRAPHICS=MODE chooses the same way.\n"
+        "Where no screen can be opened, KITGRAPH names a program that is run before\n"
+        "one more try (and again at the end).\n"
         "\n"
         "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
@@ -150,8 +166,8 @@ std::string HelpText() {
         "--send KEY: split, start, stop, reset, exit, info, hist, or a key name of the\n"
         "scripts; the key is timed when that Tikko (in a terminal or a window) takes it.\n"
         "\n"
-        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS, key NAME,\n"
-        "click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
+        "Script commands, one a line: clock YYYY-MM-DD HH:MM:SS.hh, wait SECONDS,\n"
+        "key NAME, click X Y (a pixel of the 640 x 200 screen), snap FILE.png|FILE.pbm.\n"
         "\n"
         "Exit status: 0 done; 1 no screen could be opened, an export failed, or --send\n"
         "could not deliver the key; 2 a usage or script error; 3 laps that could not be\n"
@@ -162,9 +178,11 @@ std::string HelpText() {
     return help;
 }
 
+// A name as given, up to an equals sign: a long one or a short one.
 const OptionRow* FindOption(const char* arg, size_t len) {
     for (const OptionRow& o : OptionTable)
-        if (std::strlen(o.name) == len && !std::strncmp(o.name, arg, len)) return &o;
+        for (const char* name : {o.name, o.shortName})
+            if (name && std::strlen(name) == len && !std::strncmp(name, arg, len)) return &o;
     return nullptr;
 }
 
@@ -216,7 +234,7 @@ bool ReadArguments(Reading& r, int n, char* const* v) {
             else if (k + 1 < n) value = v[++k];
             else return r.Failed(std::string("missing argument for ") + o->name);
         } else if (eq) {
-            return r.Failed(std::string(o->name) + " takes no value");
+            return r.Failed(std::string(a, len) + " takes no value");
         }
         if (!o->take(r, value)) return false;
     }

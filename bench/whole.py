@@ -46,14 +46,19 @@ How each figure is taken:
 
 Then a table of the window (--window yes, the default; --window only for it alone, no to
 leave it out): tikko --window in a fresh Xvfb of 1920 x 1080, beside the same with
-SDL_RENDER_DRIVER=opengl and GNOME Clocks' stopwatch (Debian's gnome-clocks, under
-dbus-run-session, started and paused with its buttons), each:
+SDL_RENDER_DRIVER=opengl, KDE's Kronometer (Debian's kronometer, started and paused
+with Space) GNOME Clocks' stopwatch (Debian's gnome-clocks, under dbus-run-session, started and
+paused with its buttons) and the least an X client does for 50 frames a second
+(build/bench/x11_loop: three small rectangles filled and flushed a frame, poll() between),
+taking turns in one run, each:
   running    at the opening size, Enter (Clocks: Start) pressed 1 s before
   maximised  resized to the whole screen, still running
   stopped    Enter again (Clocks: Pause)
 CPU as above for the program (all its threads) and for the Xvfb process, which draws what
 it is sent; the program's write calls and bytes a second (/proc/PID/io), which are its
-requests to the X server: one write a frame, none while nothing changes.
+requests to the X server: one write a frame, none while nothing changes; and the
+wake-ups a second, the voluntary context switches of all its threads (and of the main
+thread alone) over the same time.
 """
 import argparse
 import os
@@ -815,6 +820,17 @@ def all_threads_ns(pid):
     return total
 
 
+def all_threads_wakeups(pid):
+    """Voluntary context switches of every thread of the process: its wake-ups."""
+    total = 0
+    for t in os.listdir("/proc/%d/task" % pid):
+        try:
+            total += status_field(int(t), "voluntary_ctxt_switches") or 0
+        except OSError:
+            pass
+    return total
+
+
 def write_calls(pid):
     """Write calls and bytes written so far: the requests a client sends its X server."""
     io = {}
@@ -830,7 +846,8 @@ def measure_x(pid, xpid, seconds):
     what the program wrote to the server, a second."""
     def snap():
         return (stat_ticks(pid), all_threads_ns(pid), stat_ticks(xpid), all_threads_ns(xpid),
-                write_calls(pid), time.monotonic())
+                write_calls(pid), time.monotonic(), all_threads_wakeups(pid),
+                status_field(pid, "voluntary_ctxt_switches"))
     a = snap()
     time.sleep(seconds)
     b = snap()
@@ -840,7 +857,9 @@ def measure_x(pid, xpid, seconds):
             "sched": max(0.0, 100.0 * (b[1] - a[1]) / 1e9 / wall),
             "xcpu": 100.0 * (b[2] - a[2]) / CLK_TCK / wall,
             "xsched": max(0.0, 100.0 * (b[3] - a[3]) / 1e9 / wall),
-            "writes": (b[4][0] - a[4][0]) / wall, "wbytes": (b[4][1] - a[4][1]) / wall}
+            "writes": (b[4][0] - a[4][0]) / wall, "wbytes": (b[4][1] - a[4][1]) / wall,
+            # A thread that ended takes its count with it too.
+            "wakeups": max(0.0, (b[6] - a[6]) / wall), "mainwakeups": (b[7] - a[7]) / wall}
 
 
 def process_facts(pid):
@@ -850,8 +869,10 @@ def process_facts(pid):
 
 
 def brief_x(m):
-    return "CPU %.3f %% (scheduler %.3f %%), X server %.3f %% (%.3f %%), %.0f writes/s" % (
-        m["cpu"], m["sched"], m["xcpu"], m["xsched"], m["writes"])
+    return ("CPU %.3f %% (scheduler %.3f %%), X server %.3f %% (%.3f %%), %.0f writes/s, "
+            "%.1f wake-ups/s (main thread %.1f)" % (
+                m["cpu"], m["sched"], m["xcpu"], m["xsched"], m["writes"], m["wakeups"],
+                m["mainwakeups"]))
 
 
 def run_window(tikko, seconds, env_extra=None):
@@ -945,6 +966,53 @@ def run_clocks(seconds):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def run_space_peer(argv, search, seconds):
+    """A peer started and paused with Space (its shortcut for both), found by xdotool
+    search arguments: running at its opening size, maximised, paused."""
+    if not os.path.exists(argv[0]) and not shutil.which(argv[0]):
+        return None
+    work = tempfile.mkdtemp(prefix="tikko_peer_")
+    xvfb, display = xvfb_start()
+    env = dict(os.environ, DISPLAY=display, HOME=work, XDG_RUNTIME_DIR=work)
+    env.pop("WAYLAND_DISPLAY", None)
+    p = subprocess.Popen(argv, env=env, cwd=work, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+    try:
+        wid = None
+        end = time.monotonic() + 30
+        while wid is None and time.monotonic() < end:
+            ids = xdo(env, "search", "--onlyvisible", *search)
+            wid = ids[0] if ids else None
+            time.sleep(0.1)
+        if wid is None:
+            return None
+        xdo(env, "windowfocus", "--sync", wid)
+        time.sleep(1.0)
+        xdo(env, "key", "space")
+        time.sleep(1.0)
+        r = {"running": measure_x(p.pid, xvfb.pid, seconds)}
+        xdo(env, "windowmove", "--sync", wid, "0", "0")
+        xdo(env, "windowsize", "--sync", wid, str(XVFB_W), str(XVFB_H))
+        time.sleep(1.0)
+        r["maximised"] = measure_x(p.pid, xvfb.pid, seconds)
+        xdo(env, "key", "space")
+        time.sleep(1.0)
+        r["stopped"] = measure_x(p.pid, xvfb.pid, seconds)
+        r.update(process_facts(p.pid))
+        return r
+    finally:
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def window_section(tikko, seconds, repeat, peers):
     """Runs the window and its peer `repeat` times; prints their table of medians."""
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
@@ -952,12 +1020,19 @@ def window_section(tikko, seconds, repeat, peers):
         return
     runs = {"tikko --window": [], "tikko --window, SDL_RENDER_DRIVER=opengl": []}
     if peers:
+        runs["Kronometer 2.3"] = []
         runs["GNOME Clocks 43 stopwatch"] = []
+        runs["50 Hz X11 loop"] = []
+    x11_loop = os.path.join(os.path.dirname(os.path.abspath(tikko)), "bench", "x11_loop")
     for k in range(repeat):
         for name in runs:
             log("run %d: %s" % (k + 1, name))
             if name.startswith("GNOME"):
                 r = run_clocks(seconds)
+            elif name.startswith("Kronometer"):
+                r = run_space_peer(["kronometer"], ["--class", "kronometer"], seconds)
+            elif name.startswith("50 Hz"):
+                r = run_space_peer([x11_loop], ["--name", "^x11_loop$"], seconds)
             else:
                 r = run_window(tikko, seconds,
                                {"SDL_RENDER_DRIVER": "opengl"} if "opengl" in name else None)
@@ -976,17 +1051,20 @@ def window_section(tikko, seconds, repeat, peers):
     print("| measure | target | " + " | ".join(names) + " |")
     print("|---|---|" + "|".join("---" for _ in names) + "|")
     rows = [
-        ("CPU, running, opening size", "running", "cpu", "<= 1 %"),
-        ("CPU, running, opening size (scheduler)", "running", "sched", "<= 1 %"),
-        ("X server CPU, running, opening size", "running", "xsched", "<= 1 %"),
+        ("CPU, running, opening size", "running", "cpu", "<= 0.6 %"),
+        ("CPU, running, opening size (scheduler)", "running", "sched", "<= 0.6 %"),
+        ("X server CPU, running, opening size", "running", "xsched", "<= 0.5 %"),
         ("CPU, running, maximised", "maximised", "cpu", "<= 1 %"),
         ("CPU, running, maximised (scheduler)", "maximised", "sched", "<= 1 %"),
         ("X server CPU, running, maximised", "maximised", "xsched", "<= 1 %"),
+        ("wake-ups a second, running, all threads", "running", "wakeups", "<= 50"),
+        ("wake-ups a second, running, main thread", "running", "mainwakeups", ""),
         ("write calls to the X server a second, running", "running", "writes", "<= 50"),
         ("bytes to the X server a second, running", "running", "wbytes", ""),
         ("CPU, stopped", "stopped", "cpu", "<= 0.1 %"),
         ("CPU, stopped (scheduler)", "stopped", "sched", "<= 0.1 %"),
         ("X server CPU, stopped", "stopped", "xsched", "<= 0.1 %"),
+        ("wake-ups a second, stopped, all threads", "stopped", "wakeups", "the clock's minute"),
         ("write calls to the X server a second, stopped", "stopped", "writes", "0"),
     ]
     for what, state, key, target in rows:

@@ -1,21 +1,35 @@
 # What `cmake --install` puts in place, under the GNU directory names, and the Debian
 # package that `cpack -G DEB` (`make package`) makes of the same.
 
+# Installing (and so cpack, which installs into its staging directory first) builds what
+# it installs and nothing else: by default it would build every target, the tests and
+# benchmarks too, which takes minutes after `make run`.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+install(CODE "
+  message(STATUS \"Building the program and its manual page\")
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\"
+                          --target tikko tikko_docs RESULT_VARIABLE built)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR \"The program could not be built\")
+  endif()")
+
 install(TARGETS tikko RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page goes in compressed, without a time stamp in the gzip header.
+# The manual page, with the version and year of project() and TIKKO_YEAR, goes in
+# compressed, without a time stamp in the gzip header.
+configure_file(docs/tikko.1.in ${PROJECT_BINARY_DIR}/tikko.1 @ONLY)
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
   set(TIKKO_MANPAGE ${PROJECT_BINARY_DIR}/tikko.1.gz)
   add_custom_command(OUTPUT ${TIKKO_MANPAGE}
-    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/docs/tikko.1 > ${TIKKO_MANPAGE}
-    DEPENDS docs/tikko.1 VERBATIM)
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_BINARY_DIR}/tikko.1 > ${TIKKO_MANPAGE}
+    DEPENDS ${PROJECT_BINARY_DIR}/tikko.1 VERBATIM)
   set(TIKKO_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${TIKKO_CHANGELOG}
     COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${TIKKO_CHANGELOG}
     DEPENDS packaging/changelog VERBATIM)
 else()
-  set(TIKKO_MANPAGE ${PROJECT_SOURCE_DIR}/docs/tikko.1)
+  set(TIKKO_MANPAGE ${PROJECT_BINARY_DIR}/tikko.1)
   set(TIKKO_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
 endif()
 add_custom_target(tikko_docs ALL DEPENDS ${TIKKO_MANPAGE} ${TIKKO_CHANGELOG})

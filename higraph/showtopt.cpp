@@ -7,6 +7,7 @@
 #include "higraph/showtop.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
+#include "machine/idle.h"
 
 TIMESETUP TimeSetup = {DefaultDateFmt, 0, DefaultTimeFmt};
 const char* pSetupFileName = "C:\\_DAT\\SETUP.ENV";
@@ -47,6 +48,14 @@ namespace {
 // Two digits of any int, so that a strange struct tm cannot widen the text.
 unsigned TwoDigits(int v) {
     return static_cast<unsigned>(v % 100 + 100) % 100;
+}
+
+// The time format in force shows the seconds.
+bool ShowsSeconds() {
+    const unsigned Row = TimeSetup.TimeFmt <= 9 ? TimeSetup.TimeFmt : DefaultTimeFmt;
+    for (int Cnt = 5; Cnt >= 0; Cnt--)
+        if (((TimeFmtTbl[Row] >> (4 * Cnt)) & 15) == 4) return true;
+    return false;
 }
 
 }  // namespace
@@ -117,4 +126,6 @@ void ShowTopTime(const char* pTitle, int ForceUpdate) {
     std::snprintf(Str, sizeof Str, " %s %s", FormatDate(DateStr, &LocalTm),
                   FormatTime(TimeStr, &LocalTm));
     ShowTopLine(pTitle, Str);
+    // A host that sleeps while nothing changes must be back when the text changes.
+    IdleWakeBy(ClockElapsedAt(CurrTime + (ShowsSeconds() ? 1 : 60 - LocalTm.tm_sec % 60)));
 }

@@ -71,6 +71,11 @@ time_t ClockTime() {
     return (time_t)((StartEpochUs + elapsed) / 1000000);
 }
 
+long long ClockElapsedAt(time_t t) {
+    if (!Started) ClockStartReal();
+    return t * 1000000LL - StartEpochUs;
+}
+
 void ClockLocaltime(time_t t, struct tm* out) {
     localtime_r(&t, out);
 }

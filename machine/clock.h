@@ -26,6 +26,8 @@ long long ClockTodUs();
 // Calendar time in seconds, and its local broken-down form, for the top line.
 time_t ClockTime();
 void ClockLocaltime(time_t t, struct tm* out);
+// The moment, in ClockElapsedUs, at which ClockTime reaches `t`.
+long long ClockElapsedAt(time_t t);
 
 // Waits; under the virtual clock it advances the clock instead.
 void delay(unsigned ms);

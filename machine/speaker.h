@@ -3,3 +3,5 @@
 
 void sound(unsigned hz);
 void nosound();
+// A tone sounds: the idle wait keeps to the hundredths, so that it ends on time.
+bool SpeakerSounding();

@@ -1,5 +1,6 @@
 // The command line, as users and other tools call it.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sstream>
 #include <vector>
 #include "app/cmdline.h"
@@ -70,12 +71,21 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         // The first --help or --version ends the reading, whatever follows.
         {{"--help"}, "help"},
         {{"--help", "--bogus"}, "help"},
+        {{"-h"}, "help"},
+        {{"A.DAT", "-h", "--tty=yes"}, "help"},
         {{"--version"}, "version"},
+        {{"-V"}, "version"},
+        {{"-V", "-h"}, "version"},
         {{"--version", "--help"}, "version"},
         {{"--export=csv", "--version", "--tty"}, "version"},
         {{"--bogus", "--help"}, "error: unknown option --bogus"},
         {{"--bogus=1"}, "error: unknown option --bogus"},
         {{"-x"}, "error: unknown option -x"},
+        // The short names are those of GNU programs, in that case only.
+        {{"-v"}, "error: unknown option -v"},
+        {{"-H"}, "error: unknown option -H"},
+        {{"-help"}, "error: unknown option -help"},
+        {{"-h=me"}, "error: -h takes no value"},
         {{"--scr", "s.txt"}, "error: unknown option --scr"},
         {{"--script"}, "error: missing argument for --script"},
         {{"--tty=yes"}, "error: --tty takes no value"},
@@ -106,23 +116,41 @@ const char TryHelp[] = "; try 'tikko --help'\n";
 
 TEST(CommandLine, HelpAndVersion) {
     const std::string d = MakeTempDir();
-    const TikkoRun help = RunTikkoArgs(d, "--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u) << help.out;
-    // Every option has its line, and the synopsis shows each.
-    for (const char* opt : {"--tty", "--window", "--script FILE", "--graphics MODE", "--record FILE",
-                            "--export csv|json|svg|png", "--output FILE", "--send KEY", "--help",
-                            "--version", "LAPFILE"}) {
-        EXPECT_NE(help.out.find(std::string("\n  ") + opt + "  "), std::string::npos) << opt;
-        if (std::string(opt) != "LAPFILE") {
-            EXPECT_NE(help.out.find(std::string("[") + opt + "]"), std::string::npos) << opt;
+    for (const char* ask : {"--help", "-h"}) {
+        const TikkoRun help = RunTikkoArgs(d, ask);
+        EXPECT_EQ(help.status, 0) << ask;
+        EXPECT_EQ(help.err, "") << ask;
+        EXPECT_EQ(FirstLine(help.out).rfind("usage: tikko [--tty] [--window] ", 0), 0u)
+            << help.out;
+        // Every option has its line, the short names first as GNU programs list them, and
+        // the synopsis shows each.
+        for (const char* opt : {"    --tty", "    --window", "    --script FILE",
+                                "    --graphics MODE", "    --record FILE",
+                                "    --export csv|json|svg|png", "    --output FILE",
+                                "    --send KEY", "-h, --help",
+                                "-V, --version", "    LAPFILE"}) {
+            // Its help after two blanks, or on the next line under a long name.
+            const size_t at = help.out.find(std::string("\n  ") + opt);
+            ASSERT_NE(at, std::string::npos) << opt;
+            const std::string after = help.out.substr(at + 3 + std::strlen(opt), 2);
+            EXPECT_TRUE(after == "  " || after[0] == '\n') << opt;
+            const std::string name = std::string(opt).substr(4);
+            if (name != "LAPFILE") {
+                EXPECT_NE(help.out.find("[" + name + "]"), std::string::npos) << opt;
+            }
         }
+        EXPECT_NE(help.out.find("KITGRAPH"), std::string::npos);
+        // It fits a terminal of 80 columns, every line.
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
     }
-    const TikkoRun version = RunTikkoArgs(d, "--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tikko " TIKKO_VERSION "\n");
-    EXPECT_EQ(version.err, "");
+    for (const char* ask : {"--version", "-V"}) {
+        const TikkoRun version = RunTikkoArgs(d, ask);
+        EXPECT_EQ(version.status, 0) << ask;
+        EXPECT_EQ(version.out, "tikko " TIKKO_VERSION "\n") << ask;
+        EXPECT_EQ(version.err, "") << ask;
+    }
 }
 
 // A usage error is one line on standard error that points to --help, exit status 2; the

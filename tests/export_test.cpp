@@ -414,7 +414,7 @@ TEST(ExportHelp, TheHelpNamesTheOption) {
     std::filesystem::remove_all(d);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("[--export csv|json|svg|png]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n  --export csv|json|svg|png "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n      --export csv|json|svg|png\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

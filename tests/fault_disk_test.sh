@@ -28,7 +28,7 @@ D=$WORK/devfull
 mkdir -p "$D"
 ended_script > "$D/s.txt"
 run_script "$D" s.txt /dev/full
-want=$'Could not save 3 laps to /dev/full:\n 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00\n 0:00:00.00  0:00:02.00'
+want=$'tikko: could not save 3 laps to /dev/full: No space left on device\n 0:00:01.00  0:00:01.00\n 0:00:01.00  0:00:02.00\n 0:00:00.00  0:00:02.00'
 if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && [ "$OUT" = $'09:05:01.00 sound 3000\n09:05:01.10 nosound' ]; then
     pass "/dev/full: exit 3, the 3 laps on standard error, one tone at the first"
 else
@@ -89,7 +89,7 @@ else
     fill_up "$D/full"
     ended_script > "$D/s3.txt"
     run_script "$D" s3.txt full/L.DAT
-    want=$'Could not save 3 laps to full/L.DAT:\n 0:00:01.00  0:02:44.00\n 0:00:01.00  0:02:45.00\n 0:00:00.00  0:02:45.00'
+    want=$'tikko: could not save 3 laps to full/L.DAT: No space left on device\n 0:00:01.00  0:02:44.00\n 0:00:01.00  0:02:45.00\n 0:00:00.00  0:02:45.00'
     if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/full/L.DAT" "$D/before.dat"; then
         pass "full tmpfs, never room: exit 3, the 3 laps on standard error, the file unchanged"
     else
@@ -149,7 +149,8 @@ else
         make_ro
         ended_script > "$D/s2.txt"
         run_script "$D" s2.txt ro/L.DAT
-        want=$'Could not save 3 laps to ro/L.DAT:\n 0:00:01.00  0:00:04.00\n 0:00:01.00  0:00:05.00\n 0:00:00.00  0:00:05.00'
+        if [ "$(id -u)" -eq 0 ]; then why='Read-only file system'; else why='Permission denied'; fi
+        want="tikko: could not save 3 laps to ro/L.DAT: $why"$'\n 0:00:01.00  0:00:04.00\n 0:00:01.00  0:00:05.00\n 0:00:00.00  0:00:05.00'
         if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/ro/L.DAT" "$D/before.dat"; then
             pass "read-only, never writable: restored, exit 3, the 3 new laps on standard error"
         else
@@ -194,7 +195,7 @@ for c in "${backup_cases[@]}"; do
         </dev/null >out.txt 2>err.txt) || RC=$?
     ERR=$(cat "$D/err.txt")
     want="tikko: cannot keep the old laps as $lapfile.bak: $reason; $lapfile is left as it was
-Could not save 2 laps to $lapfile:
+tikko: could not save 2 laps to $lapfile:
 $NEWLAPS"
     if [ "$RC" = 3 ] && [ "$ERR" = "$want" ] && cmp -s "$D/$lapfile" "$D/before.dat"; then
         pass "new series, no backup ($name): the file as it was, exit 3, the new laps reported"

@@ -30,7 +30,7 @@ printf 'key F3\nwait 1\nkey Space\nsnap mark.png\nkey F10\n' > "$D/s.txt"
 run_limited "$D" 4 s.txt L.DAT
 first=$(printf '%s\n' "$ERR" | head -n 1)
 lines=$(printf '%s\n' "$ERR" | grep -c ':..\...$')
-if [ "$RC" = 3 ] && [ "$first" = "Could not save 2 laps to L.DAT:" ] && [ "$lines" = 2 ] &&
+if [ "$RC" = 3 ] && [ "$first" = "tikko: could not save 2 laps to L.DAT: File too large" ] && [ "$lines" = 2 ] &&
    cmp -s "$D/L.DAT" "$D/before.dat" && [ -s "$D/mark.png" ]; then
     pass "lap file over the limit: exit 3, the 2 laps on standard error, the file unchanged, the run went on"
 else

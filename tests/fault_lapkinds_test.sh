@@ -22,7 +22,8 @@ wait 2
 snap running.pbm
 key F10
 '
-UNSAVED=$'Could not save 2 laps to LAPS:\n 0:00:01.00  0:00:01.00\n 0:00:02.00  0:00:03.00'
+# What standard error holds at the end: the two laps, after the system's reason.
+unsaved() { printf 'tikko: could not save 2 laps to LAPS: %s\n 0:00:01.00  0:00:01.00\n 0:00:02.00  0:00:03.00' "$1"; }
 
 # Runs the script in $WORK/NAME with the lap file LAPS, after SETUP has made it;
 # `as` runs the program as another user when given.
@@ -81,7 +82,7 @@ else
 fi
 
 run_case directory 'mkdir LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign directory &&
+if [ "$RC" = 3 ] && [ "$ERR" = "$(unsaved "Is a directory")" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign directory &&
    [ -d "$WORK/directory/LAPS" ] && [ -z "$(ls -A "$WORK/directory/LAPS")" ]; then
     pass "a directory: screens as without a file but the sign, one tone, exit 3 with the laps, the directory untouched"
 else
@@ -89,7 +90,7 @@ else
 fi
 
 run_case fifo 'mkfifo LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign fifo &&
+if [ "$RC" = 3 ] && [ "$ERR" = "$(unsaved "No such device or address")" ] && [ "$OUT" = "$TONE" ] && same_screens_but_the_sign fifo &&
    [ -p "$WORK/fifo/LAPS" ]; then
     pass "a FIFO: no hang, screens as without a file but the sign, one tone, exit 3 with the laps"
 else
@@ -99,7 +100,7 @@ fi
 # A FIFO that a writer holds open, with data waiting: still never read.
 run_case fifo-open 'mkfifo LAPS; (exec 3<>LAPS; printf " 0:00:01.00  0:00:01.00\r\n" >&3; exec sleep 30) >/dev/null 2>&1 & echo $! > writer.pid'
 kill "$(cat "$WORK/fifo-open/writer.pid")" 2>/dev/null
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign fifo-open; then
+if [ "$RC" = 3 ] && [ "$ERR" = "$(unsaved "Invalid argument")" ] && same_screens_but_the_sign fifo-open; then
     pass "a FIFO held open with a lap waiting in it: not read, no hang, the sign, exit 3"
 else
     fail "a FIFO held open: exit $RC, stderr: $ERR"
@@ -131,7 +132,7 @@ else
 fi
 
 run_case dangling-nodir 'ln -s no/such/dir/target.dat LAPS'
-if [ "$RC" = 3 ] && [ "$ERR" = "$UNSAVED" ] && same_screens_but_the_sign dangling-nodir; then
+if [ "$RC" = 3 ] && [ "$ERR" = "$(unsaved "No such file or directory")" ] && same_screens_but_the_sign dangling-nodir; then
     pass "a symlink into a missing directory: screens as without a file but the sign, exit 3 with the laps"
 else
     fail "a symlink into a missing directory: exit $RC, stderr: $ERR"

@@ -123,7 +123,7 @@ kill -TERM "$B"
 await_exit "$B"
 brc=$RC
 want="tikko: L.DAT was renamed or replaced while the watch ran, and another Tikko holds the file there now"
-if [ "$arc" = 3 ] && [ "$(head -n 2 "$D/first.err")" = "$want"$'\nCould not save 1 lap to L.DAT:' ] &&
+if [ "$arc" = 3 ] && [ "$(head -n 2 "$D/first.err")" = "$want"$'\ntikko: could not save 1 lap to L.DAT:' ] &&
    [ "$brc" = 0 ] && check_laps "$D/L.DAT" --fresh --lines 2 && cmp -s "$D/moved.dat" "$D/moved.before"; then
     pass "renamed under the first Tikko: the second's 2 laps alone in L.DAT, the first's final lap reported (exit 3), the renamed file untouched"
 else

@@ -33,7 +33,7 @@ for sig in TERM HUP QUIT; do
     kill -"$sig" "$PID"
     await_exit "$PID"
     if [ "$RC" = 3 ] &&
-       grep -Eqz "^Could not save 2 laps to /dev/full:
+       grep -Eqz "^tikko: could not save 2 laps to /dev/full: No space left on device
  0:00:01\.00  0:00:01\.00
 $LAP $LAP
 \$" "$D/err.txt"; then
@@ -139,7 +139,7 @@ if await_status; then
     wait_screen came_back || fail "terminal SIGTERM, unwritable: the shell's screen did not come back"
     cmp -s "$DIR/stty.before" "$DIR/stty.after" || fail "terminal SIGTERM, unwritable: modes not restored"
     if [ "$(cat "$DIR/exit")" = EXIT=3 ] &&
-       grep -Eqz "^Could not save 1 lap to /dev/full:
+       grep -Eqz "^tikko: could not save 1 lap to /dev/full: No space left on device
 $LAP $LAP
 \$" "$DIR/err.txt"; then
         pass "terminal SIGTERM, laps unwritable: exit 3 with the lap on standard error, terminal back"

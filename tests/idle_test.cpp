@@ -1,5 +1,6 @@
-// The idle wait: to the next hundredth while the screen changes, longer once it stood
-// still for a whole hundredth, and at once back when a key or a stop arrives.
+// The idle wait: to the next hundredth while the screen changes or a tone sounds, until the
+// next announced change once it stood still for a whole hundredth, and at once back when a
+// key or a stop arrives.
 #include <gtest/gtest.h>
 #include <vector>
 #include "machine/clock.h"
@@ -7,6 +8,7 @@
 #include "machine/idle.h"
 #include "machine/keybuf.h"
 #include "machine/screen.h"
+#include "machine/speaker.h"
 
 namespace {
 
@@ -46,22 +48,45 @@ TEST(Idle, SleepsToTheNextHundredthWhileTheScreenChanges) {
     SetFrontend(nullptr);
 }
 
-TEST(Idle, AScreenThatStandsStillLetsItSleepLonger) {
+TEST(Idle, AScreenThatStandsStillSleepsUntilTheNextAnnouncedChange) {
     DeadlineFrontend fe;
     SetFrontend(&fe);
     ClockStartVirtual(1700000000, 0);
     Touch();
     IdlePass();
     IdlePass();   // the hundredth after the last change: still short
-    IdlePass();   // a whole hundredth without a change
-    ASSERT_EQ(fe.waits.size(), 3u);
+    IdleWakeBy(ClockElapsedUs() + 3000000);
+    IdleWakeBy(ClockElapsedUs() + 7000000);   // later: the earlier one counts
+    IdlePass();   // a whole hundredth without a change: until the announced change
+    IdlePass();   // nothing more announced: the longest sleep
+    ASSERT_EQ(fe.waits.size(), 4u);
     EXPECT_EQ(fe.waits[0], 10000);
     EXPECT_EQ(fe.waits[1], 10000);
-    EXPECT_EQ(fe.waits[2], 500000);
+    EXPECT_EQ(fe.waits[2], 3000000);
+    EXPECT_EQ(fe.waits[3], 60000000);
     // The first change brings it back to hundredths.
     Touch();
     IdlePass();
-    EXPECT_LE(fe.waits[3], 10000);
+    EXPECT_LE(fe.waits[4], 10000);
+    SetFrontend(nullptr);
+}
+
+TEST(Idle, AToneKeepsToTheHundredthsSoThatItEndsOnTime) {
+    DeadlineFrontend fe;
+    SetFrontend(&fe);
+    ClockStartVirtual(1700000000, 0);
+    Touch();
+    IdlePass();
+    IdlePass();
+    sound(3000);
+    IdlePass();
+    IdlePass();
+    nosound();
+    IdlePass();
+    ASSERT_EQ(fe.waits.size(), 5u);
+    EXPECT_EQ(fe.waits[2], 10000);
+    EXPECT_EQ(fe.waits[3], 10000);
+    EXPECT_EQ(fe.waits[4], 60000000);
     SetFrontend(nullptr);
 }
 

@@ -113,7 +113,7 @@ TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.starts_with("tikko: cannot keep the old laps as " + filnam +
                                 ".bak: Is a directory; " + filnam + " is left as it was\n"
-                                "Could not save 2 laps to " + filnam + ":\n"))
+                                "tikko: could not save 2 laps to " + filnam + ":\n"))
         << err;
     EXPECT_EQ(ReadFile(filnam), " 0:00:05.00  0:00:05.00\r\n");
 
@@ -142,7 +142,8 @@ TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
             FatalExit("Out of memory", 99);
         },
         testing::ExitedWithCode(99),
-        "Fatal error: Out of memory\nCould not save 1 lap to " + d + "/no/such/L.DAT:\n");
+        "Fatal error: Out of memory\ntikko: could not save 1 lap to " + d +
+            "/no/such/L.DAT: No such file or directory\n");
 }
 
 // A lap file that is a symbolic link: a new series keeps the link, the file it leads to
@@ -250,7 +251,7 @@ TEST_P(LapFileMoved, NeverTwoTikkosOnOneFile) {
         EXPECT_EQ(ReportUnsavedLaps(), 3);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("tikko: " + filnam + " was renamed or replaced while the watch ran, and " +
-                           c.held + "\nCould not save 2 laps to " + filnam + ":\n"),
+                           c.held + "\ntikko: could not save 2 laps to " + filnam + ":\n"),
                   std::string::npos)
             << err;
     }

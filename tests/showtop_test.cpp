@@ -14,6 +14,7 @@
 
 #include "higraph/showtopt.h"
 #include "machine/clock.h"
+#include "machine/idle.h"
 #include "kit/kit.h"
 #include "screen_model.h"
 
@@ -156,6 +157,34 @@ TEST_F(TopLineTest, NumbersBeyondTheTablesShowTheDefaultRows) {
     for (int time : {10, 11, 100, 255}) {
         UseRows(3, time);
         EXPECT_EQ(Time(March5), "11:05 pm") << time;
+    }
+}
+
+// A host that sleeps while nothing changes is told when the time on the line changes next:
+// at the next second where it shows the seconds, else at the next minute.
+TEST_F(TopLineTest, TellsTheIdleWhenItsTimeChangesNext) {
+    struct Case {
+        int timeRow;
+        int hund;          // of 09:05:27 on the virtual clock
+        long long nextUs;  // from the start, when the text changes
+    } cases[] = {
+        {1, 0, 33000000},       // h:MM am/pm: 09:06:00
+        {1, 42, 32580000},
+        {6, 99, 32010000},      // H:MM
+        {0, 0, 1000000},        // h:MM:SS am/pm: 09:05:28
+        {2, 42, 580000},        // H:MM:SS
+        {5, 0, 1000000},        // HhMMmSSs
+    };
+    long long Before = 0;
+    for (const Case& c : cases) {
+        UseRows(3, c.timeRow);
+        // Started earlier each time, so that what was announced before has been reached.
+        Before += 100000000;
+        ClockStartVirtual(Utc(2024, 3, 5, 9, 5, 27) - Before / 1000000, c.hund);
+        ClockAdvanceVirtual(Before);
+        ShowTopTime("Tikko", 1);
+        EXPECT_EQ(IdleWakeDue(), Before + c.nextUs)
+            << "row " << c.timeRow << ", hundredth " << c.hund;
     }
 }
 

@@ -1,5 +1,6 @@
 // Time values: differences with midnight wrap, texts, read-back and moving a reference.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -54,6 +55,22 @@ TEST(TimeValues, DifferencesAndTheirTexts) {
         SReadTime(&back, c.text);
         EXPECT_TRUE(Same(back, d)) << c.text;
     }
+}
+
+// The text is that of "%2i:%02i:%02i.%02i", cut to 11 characters, for any value of each
+// field (the watch's own fields are never out of range, but a time text never grows).
+TEST(TimeValues, TextIsThePrintfFormatForEveryFieldValue) {
+    for (int field = 0; field < 4; ++field)
+        for (int v = 0; v < 256; ++v) {
+            int f[4] = {13, 7, 42, 5};
+            f[field] = v;
+            const struct time t = T(f[0], f[1], f[2], f[3]);
+            char want[32], got[12];
+            std::snprintf(want, sizeof want, "%2i:%02i:%02i.%02i", f[0], f[1], f[2], f[3]);
+            want[11] = 0;
+            TimeText(got, &t);
+            EXPECT_STREQ(got, want) << "field " << field << " = " << v;
+        }
 }
 
 TEST(TimeValues, ReadTimeTexts) {

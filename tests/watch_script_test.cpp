@@ -238,12 +238,13 @@ TEST(Watch, LapsThatCannotBeWrittenAreReportedWithExitThree) {
     const TikkoRun r = RunTikko(d, "key F3\nwait 1\nkey Space\nwait 2\nkey F10\n",
                                 "/dev/full");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Could not save 2 laps to /dev/full:\n"
+    EXPECT_EQ(r.err, "tikko: could not save 2 laps to /dev/full: No space left on device\n"
                      " 0:00:01.00  0:00:01.00\n"
                      " 0:00:02.00  0:00:03.00\n");
     const TikkoRun m = RunTikko(d, "key F3\nwait 1\nkey F10\n", "no/such/dir/L.DAT");
     EXPECT_EQ(m.status, 3);
-    EXPECT_EQ(m.err, "Could not save 1 lap to no/such/dir/L.DAT:\n 0:00:01.00  0:00:01.00\n");
+    EXPECT_EQ(m.err, "tikko: could not save 1 lap to no/such/dir/L.DAT: No such file or directory\n"
+                     " 0:00:01.00  0:00:01.00\n");
 }
 
 // From the first lap that cannot be written the screen says so, under the file's label,

@@ -13,6 +13,7 @@
 #include "machine/version.h"
 #include "machine/clock.h"
 #include "frontends/window/window.h"
+#include "machine/framepace.h"
 #include "machine/frontend.h"
 #include "machine/keybuf.h"
 #include "machine/keynames.h"
@@ -207,14 +208,14 @@ TEST_F(WindowFrontendTest, PresentsOnlyWhenTheScreenChanged) {
 TEST_F(WindowFrontendTest, AtMostFiftyFramesASecondButAKeyIsShownAtOnce) {
     DrawTestPicture();
     fe->Present();
-    const long long shown = ClockElapsedUs();
+    const long long shownSlot = FrameSlotOf(ClockTodUs());
     Frame first = Shot();
     const uint32_t ink = first.at(0, 10);
-    // A change soon after the last frame waits for the next frame (a machine too busy to
-    // come back within a hundredth cannot show that)...
+    // A change in the frame slot of the last frame waits for the next slot (a machine too
+    // busy to come back within the slot cannot show that)...
     SetPixel(320, 100);
     fe->Present();
-    if (ClockElapsedUs() - shown < 10000) {
+    if (FrameSlotOf(ClockTodUs()) == shownSlot) {
         EXPECT_NE(Shot().at(640, 200), ink);
     }
     // ... which the wait draws when it is due.

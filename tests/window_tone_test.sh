@@ -2,7 +2,8 @@
 # The window's speaker: with the tone enabled (S), the countdown's zero crossing sounds a
 # 3000 Hz square wave; without it the speaker stays silent. SDL's disk audio driver writes
 # what would be played to a file, in the format the window opens the device with: signed
-# 16-bit little-endian samples, one channel, 48000 a second.
+# 16-bit little-endian samples, one channel, 48000 a second, as it plays them, so that the
+# file's length is how long the device was open: only around the tone, not the whole run.
 # Usage: window_tone_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$(realpath "$1")
@@ -58,7 +59,6 @@ tone_run() {
     keys F10
     tikko_wait
     [ "$TIKKO_RC" -eq 0 ] || { cat "$run/err"; fail "$run: exit code $TIKKO_RC"; }
-    [ -s "$run/speaker.raw" ] || fail "$run: the audio device wrote nothing"
     [ "$(lap_hund "$run/TIKKO.DAT" 2)" -gt "$(lap_hund "$run/TIKKO.DAT" 1)" ] ||
         fail "$run: the second lap did not run past the first"
     SPEAKER=$run/speaker.raw
@@ -85,6 +85,7 @@ for i, v in enumerate(s):
 if start is not None:
     tones.append((start, last))
 print("tones", len(tones))
+print("open %.3f s" % (len(s) / RATE))
 for a, b in tones:
     t = s[a:b + 1]
     crossings = sum(1 for x, y in zip(t, t[1:]) if (x < 0) != (y < 0))
@@ -112,16 +113,17 @@ python3 - "$result" <<'EOF' || fail "the tone is not one 3000 Hz square wave of 
 import sys
 lines = sys.argv[1].splitlines()
 assert lines[0] == "tones 1", lines[0]
-_, seconds, _, hz, _, shape = lines[1].split()
+# Two laps of 0.3 s and more ran: a device open all the while would have played them.
+assert float(lines[1].split()[1]) <= 0.4, lines[1]
+_, seconds, _, hz, _, shape = lines[2].split()
 assert 0.05 <= float(seconds) <= 0.3, seconds
 assert abs(float(hz) - 3000) <= 30, hz
 assert shape == "square", shape
 EOF
-echo "ok: S, then a lap past the last one, sounded one 3000 Hz square wave"
+echo "ok: S, then a lap past the last one, sounded one 3000 Hz square wave, the device open only around it"
 
 tone_run quiet
-result=$(analyse "$SPEAKER")
-[ "$result" = "tones 0" ] || fail "the speaker sounded without S: $result"
-echo "ok: without S the speaker stayed silent"
+[ ! -s "$SPEAKER" ] || fail "without S the audio device was opened: $(analyse "$SPEAKER" | tr '\n' ' ')"
+echo "ok: without S the speaker stayed silent, its device never opened"
 
 echo PASS

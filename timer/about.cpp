@@ -6,11 +6,11 @@
 #include "win/wintext.h"
 
 const char* const AboutText[AboutLineCount] = {
-    "Tikko " TIKKO_VERSION " for Linux (c) 2026 the Tikko developers",
+    "Tikko " TIKKO_VERSION " for Linux (c) " TIKKO_YEAR " the Tikko developers",
     "Questions and reports: see the README file",
     "Thanks to everyone who asked for this program",
     "Every split is kept in the lap file.",
-    "Tikko kit for Linux (c) 2026 the Tikko developers",
+    "Tikko kit for Linux (c) " TIKKO_YEAR " the Tikko developers",
 };
 
 namespace {

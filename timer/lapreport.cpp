@@ -1,5 +1,6 @@
 // The report at exit of the laps that could not be saved.
 #include <cstdio>
+#include <cstring>
 #include "timer/laplock.h"
 #include "timer/lapreport.h"
 #include "timer/pending.h"
@@ -20,9 +21,12 @@ static void PrintUnsavedLaps() {
         int n = 0;
         for (size_t j = k; j < Pending.size(); ++j)
             n += Pending[j].file == first.file && Pending[j].held == first.held;
+        // A held series was never written: the line before says why.
         if (first.held) std::fprintf(stderr, "tikko: %s\n", HeldWhy[first.held - 1].c_str());
-        std::fprintf(stderr, "Could not save %d %s to %s:\n", n, n == 1 ? "lap" : "laps",
-                     first.file.c_str());
+        std::fprintf(stderr, "tikko: could not save %d %s to %s%s%s\n", n,
+                     n == 1 ? "lap" : "laps", first.file.c_str(),
+                     first.held || !first.error ? "" : ": ",
+                     first.held || !first.error ? ":" : std::strerror(first.error));
         for (size_t j = k; j < Pending.size(); ++j)
             if (Pending[j].file == first.file && Pending[j].held == first.held)
                 std::fputs(Pending[j].text.c_str(), stderr);

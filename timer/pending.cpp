@@ -18,9 +18,13 @@ static int HeldSeries = 0;
 
 enum Appended { WRITTEN, NOT_WRITTEN, BUSY, FOREIGN };
 
-static Appended AppendLine(const std::string& file, const std::string& text) {
+// Why a write failed is kept in *error (errno), for the report at exit.
+static Appended AppendLine(const std::string& file, const std::string& text, int* error) {
     DFILE* f = dfopen(file.c_str(), "a");
-    if (!f) return NOT_WRITTEN;
+    if (!f) {
+        *error = errno;
+        return NOT_WRITTEN;
+    }
     // The lap file renamed or replaced under the watch: never two Tikkos on one file.
     if (file == filnam) {
         const LapStreamState state = CheckLapStream(f);
@@ -33,8 +37,10 @@ static Appended AppendLine(const std::string& file, const std::string& text) {
     }
     const DFILEID before = dfileid(f);
     const bool put = dfputs(text.c_str(), f) == 0;
+    if (!put) *error = errno;
     DFILEID after;
     const bool closed = dfclose(f, &after) == 0;
+    if (put && !closed) *error = errno;
     // The history window reads on over the watch's own lines instead of taking the whole
     // file again.
     if (put && closed && file == filnam) LapIndexAppended(before, after);
@@ -52,20 +58,29 @@ static void HoldSeries(const std::string& why) {
 
 void FlushPending() {
     std::vector<PendingLine> kept;
-    std::vector<std::string> failed;
+    struct Failed {
+        std::string file;
+        int error;
+    };
+    std::vector<Failed> failed;
     Appended taken = WRITTEN;
     for (PendingLine& p : Pending) {
         if (p.held) {
             kept.push_back(std::move(p));
             continue;
         }
-        bool blocked = false;
-        for (const std::string& f : failed) blocked = blocked || f == p.file;
-        if (!blocked) {
-            const Appended a = AppendLine(p.file, p.text);
+        const Failed* blocked = nullptr;
+        for (const Failed& f : failed)
+            if (f.file == p.file) blocked = &f;
+        if (blocked) {
+            p.error = blocked->error;
+        } else {
+            int error = 0;
+            const Appended a = AppendLine(p.file, p.text, &error);
             if (a == WRITTEN) continue;
             if (a == BUSY || a == FOREIGN) taken = a;
-            failed.push_back(p.file);
+            p.error = error;
+            failed.push_back({p.file, error});
         }
         kept.push_back(std::move(p));
     }

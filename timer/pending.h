@@ -14,6 +14,7 @@ struct PendingLine {
     std::string file;
     std::string text;
     int held;   // 0, or the number of the held series (1 for the first), see HeldWhy
+    int error = 0;   // errno of the last write to the file that failed
 };
 extern std::vector<PendingLine> Pending;
 // Why each held series was held, for the report at exit.

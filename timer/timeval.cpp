@@ -32,6 +32,24 @@ void DiffTime(struct time* x0, const struct time* x1, const struct time* x2, int
 }
 
 void TimeText(char* buf, const struct time* t) {
+    // The running watch writes three of these every frame: the digits by hand, as
+    // "%2i:%02i:%02i.%02i" writes them, wherever each field has two digits at most.
+    if (t->ti_hour <= 99 && t->ti_min <= 99 && t->ti_sec <= 99 && t->ti_hund <= 99) {
+        const auto two = [](char* at, unsigned v) {
+            at[0] = char('0' + v / 10);
+            at[1] = char('0' + v % 10);
+        };
+        two(buf, t->ti_hour);
+        if (t->ti_hour < 10) buf[0] = ' ';
+        buf[2] = ':';
+        two(buf + 3, t->ti_min);
+        buf[5] = ':';
+        two(buf + 6, t->ti_sec);
+        buf[8] = '.';
+        two(buf + 9, t->ti_hund);
+        buf[11] = 0;
+        return;
+    }
     char s[20];
     std::snprintf(s, sizeof s, "%2i:%02i:%02i.%02i", t->ti_hour, t->ti_min, t->ti_sec,
                   t->ti_hund);

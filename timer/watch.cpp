@@ -1,6 +1,8 @@
 // The watch: Start, Stop, Reset and the running fields. It measures by reference moments:
 // a pause is absorbed by moving the references later when the watch starts again.
 #include "kit/kit.h"
+#include "machine/clock.h"
+#include "machine/idle.h"
 #include "machine/speaker.h"
 #include "timer/layout.h"
 #include "timer/pending.h"
@@ -57,6 +59,14 @@ void PrintTime(int x, int y, const struct time* t_from, const struct time* t_to)
     TextOut(x, y, RULE_TEXT, FONT_16X12, s);
 }
 
+// The tone at the countdown's zero must not wait for a frame of the screen: the idle is
+// told when the countdown, `left` before its zero now, passes it (in the hundredth after).
+static void AnnounceZero(const struct time* left) {
+    const long long hund = ((left->ti_hour * 60LL + left->ti_min) * 60 + left->ti_sec) * 100 +
+                           left->ti_hund;
+    IdleWakeBy(ClockElapsedUs() + (hund + 1) * 10000 - ClockTodUs() % 10000);
+}
+
 void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t_from,
                     const struct time* t_to) {
     struct time elapsed, shown;
@@ -66,6 +76,7 @@ void PrintDeltaTime(int x, int y, const struct time* delta, const struct time* t
         DiffTime(&shown, delta, &elapsed, &flag);
     } else {
         DiffTime(&shown, &elapsed, delta, &flag);
+        if (flag == 0 && beep == 1) AnnounceZero(&shown);
         if (flag == 1) {
             neg_lap = 1;
             if (beep == 1) {

@@ -5,8 +5,9 @@ LCD's dark ink on its grey-green, on a rounded plate with the window's bezel as 
     python3 tools/mkicons.py            # writes packaging/icons/hicolor/...
     python3 tools/mkicons.py --check    # fails when the committed icons are not what it draws
 
-PNG at the usual sizes of the hicolor theme, and an SVG. Python 3's standard library only;
-the output is the same bytes on every run.
+PNG at the usual sizes of the hicolor theme, an SVG, and the window's own icon as C++
+(frontends/window/icon_pixels.cpp, the pixels of the 64 x 64 PNG). Python 3's standard
+library only; the output is the same bytes on every run.
 """
 import argparse
 import os
@@ -18,6 +19,8 @@ import zlib
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OUT = os.path.join("packaging", "icons", "hicolor")
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+WINDOW_SIZE = 64             # the icon that the window gives the desktop
+WINDOW_SOURCE = os.path.join("frontends", "window", "icon_pixels.cpp")
 
 INK = (0x1C, 0x24, 0x1C)     # the window's LCD ink and background
 BACK = (0x9E, 0xAD, 0x8E)
@@ -139,11 +142,26 @@ def svg(ink, w, h):
         "</svg>\n").encode()
 
 
+def cpp(pixels):
+    """The window icon's pixels as 32-bit ARGB words, row by row."""
+    n = len(pixels)
+    words = ["0x%02X%02X%02X%02Xu" % (a, r, g, b) for row in pixels for r, g, b, a in row]
+    lines = ["    " + ", ".join(words[k:k + 6]) + "," for k in range(0, len(words), 6)]
+    return ("// Written by tools/mkicons.py: the pixels of packaging/icons/hicolor/%dx%d/apps/\n"
+            "// tikko.png. Edit the generator, not this file.\n"
+            '#include "frontends/window/icon.h"\n\n'
+            "const std::uint32_t WindowIconArgb[WindowIconSize * WindowIconSize] = {\n"
+            "%s\n};\n" % (n, n, "\n".join(lines))).encode()
+
+
 def outputs():
     ink, w, h = read_art()
     files = {}
     for n in SIZES:
-        files[os.path.join(OUT, "%dx%d" % (n, n), "apps", "tikko.png")] = png(draw(n, ink, w, h))
+        pixels = draw(n, ink, w, h)
+        files[os.path.join(OUT, "%dx%d" % (n, n), "apps", "tikko.png")] = png(pixels)
+        if n == WINDOW_SIZE:
+            files[WINDOW_SOURCE] = cpp(pixels)
     files[os.path.join(OUT, "scalable", "apps", "tikko.svg")] = svg(ink, w, h)
     return files
 

@@ -58,7 +58,10 @@ ok "the installed program runs --version and --export"
 # The manual page, compressed.
 man=$root/usr/share/man/man1/tikko.1.gz
 if gzip -t "$man" 2>/dev/null; then
-    zcat "$man" | cmp -s - docs/tikko.1 || fail "the manual page is not docs/tikko.1"
+    zcat "$man" | cmp -s - "$build/tikko.1" || fail "the manual page is not $build/tikko.1"
+    year=$(sed -n 's/^set(TIKKO_YEAR \([0-9]*\)).*/\1/p' CMakeLists.txt)
+    zcat "$man" | grep -qx ".TH TIKKO 1 \"$year\" \"tikko $version\" \"User Commands\"" ||
+        fail "the manual page's title line has not the year $year and version $version"
     if command -v man >/dev/null; then
         warn=$(MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
         [ -z "$warn" ] || fail "man --warnings: $warn"

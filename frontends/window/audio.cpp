@@ -10,6 +10,8 @@ namespace {
 // A square wave, 16-bit mono. At 48 kHz a 3000 Hz wave is exactly 8 samples high and 8 low.
 constexpr int AudioRate = 48000;
 constexpr Sint16 ToneLevel = 6000;
+// From silence to closing the device: two of its buffers, for what was already played.
+constexpr long long DrainUs = 30000;
 
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
@@ -46,6 +48,12 @@ void SDLCALL WindowAudio::Fill(void* self, Uint8* stream, int len) {
 }
 
 void WindowAudio::Open() {
+    ready = true;
+}
+
+// SDL's audio is started with the device and ended with it: started, some of its drivers
+// keep a thread that looks for new devices ten times a second.
+void WindowAudio::OpenDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SilenceAlsa();
     SDL_AudioSpec want{};
@@ -56,23 +64,40 @@ void WindowAudio::Open() {
     want.callback = Fill;
     want.userdata = this;
     SDL_AudioSpec have;
+    phase = 0;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
+    if (device != 0) SDL_PauseAudioDevice(device, 0);
+    else SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void WindowAudio::CloseDevice() {
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
     }
-    SDL_PauseAudioDevice(device, 0);
+    device = 0;
+    closeDueUs = -1;
 }
 
 void WindowAudio::Close() {
-    if (device != 0) SDL_CloseAudioDevice(device);
-    device = 0;
+    CloseDevice();
     toneHz.store(0);
+    ready = false;
 }
 
-void WindowAudio::Sound(unsigned hz) {
-    if (device == 0) return;
-    SDL_LockAudioDevice(device);
+void WindowAudio::Sound(unsigned hz, long long nowUs) {
+    if (!ready) return;
+    // The audio thread reads the tone once a buffer.
     toneHz.store(hz);
-    SDL_UnlockAudioDevice(device);
+    if (hz != 0) {
+        closeDueUs = -1;
+        if (device == 0) OpenDevice();
+    } else if (device != 0) {
+        // The last samples of the tone are still on their way to the speaker.
+        closeDueUs = nowUs + DrainUs;
+    }
+}
+
+void WindowAudio::CloseIfDue(long long nowUs) {
+    if (closeDueUs >= 0 && nowUs >= closeDueUs) CloseDevice();
 }

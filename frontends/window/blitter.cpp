@@ -1,18 +1,15 @@
 #include "frontends/window/blitter.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
-constexpr int TileBytes = 8;                     // 64 LCD pixels
-constexpr int Tiles = ScreenStride / TileBytes;  // across the LCD
-constexpr int MostRects = 64;                    // beyond that, the whole LCD in one
-
-struct SurfaceColours {
-    Uint32 ink, back, bezel;
-};
+// Changed bytes of a band of rows closer than this become one rectangle with what lies
+// between: a request fewer for the display costs more than the few pixels.
+constexpr int JoinGapBytes = 3;
 
 void PutPixel(Uint8* p, int bpp, Uint32 v) {
     switch (bpp) {
@@ -29,105 +26,150 @@ void PutPixel(Uint8* p, int bpp, Uint32 v) {
     }
 }
 
+// One window row of LCD bytes [xb0, xb1) of row y, 32-bit pixels, the whole span inside:
+// each bit of the screen byte as `scale` pixels.
+void BlitRow32(Uint8* row, const WindowPixels& s, const Placement& p, int y, int xb0, int xb1) {
+    Uint32* out = reinterpret_cast<Uint32*>(row) + p.x + xb0 * 8 * p.scale;
+    const unsigned char* mem = ScreenMem + y * ScreenStride;
+    for (int xb = xb0; xb < xb1; ++xb) {
+        const unsigned byte = mem[xb];
+        for (int bit = 7; bit >= 0; --bit) {
+            const Uint32 v = byte >> bit & 1 ? s.ink : s.back;
+            for (int k = 0; k < p.scale; ++k) *out++ = v;
+        }
+    }
+}
+
 // Draws the LCD bytes [xb0, xb1) of rows y0 to y1 (both included) at the placement's scale:
 // one window row built pixel by pixel, the scale's other rows copied from it.
-void BlitLcd(SDL_Surface* s, const Placement& p, const SurfaceColours& c, int y0, int y1,
-             int xb0, int xb1) {
-    const int bpp = s->format->BytesPerPixel;
-    Uint8* const pixels = static_cast<Uint8*>(s->pixels);
+void BlitLcd(const WindowPixels& s, const Placement& p, int y0, int y1, int xb0, int xb1) {
+    const int bpp = s.bpp;
     for (int y = y0; y <= y1; ++y) {
         const int top = std::max(0, p.y + y * p.scale);
-        const int bottom = std::min(s->h, p.y + (y + 1) * p.scale);
+        const int bottom = std::min(s.h, p.y + (y + 1) * p.scale);
         if (top >= bottom) continue;
         const int left = std::max(0, p.x + xb0 * 8 * p.scale);
-        const int right = std::min(s->w, p.x + xb1 * 8 * p.scale);
+        const int right = std::min(s.w, p.x + xb1 * 8 * p.scale);
         if (left >= right) continue;
-        Uint8* row = pixels + size_t(top) * s->pitch;
-        for (int wx = left; wx < right; ++wx) {
-            const int x = (wx - p.x) / p.scale;
-            PutPixel(row + wx * bpp, bpp, ScreenPixel(x, y) ? c.ink : c.back);
+        Uint8* row = s.pixels + size_t(top) * s.pitch;
+        const bool whole = left == p.x + xb0 * 8 * p.scale && right == p.x + xb1 * 8 * p.scale;
+        if (bpp == 4 && whole && s.pitch % 4 == 0) {
+            BlitRow32(row, s, p, y, xb0, xb1);
+        } else {
+            for (int wx = left; wx < right; ++wx) {
+                const int x = (wx - p.x) / p.scale;
+                PutPixel(row + wx * bpp, bpp, ScreenPixel(x, y) ? s.ink : s.back);
+            }
         }
         for (int wy = top + 1; wy < bottom; ++wy)
-            std::memcpy(pixels + size_t(wy) * s->pitch + left * bpp, row + left * bpp,
+            std::memcpy(s.pixels + size_t(wy) * s.pitch + left * bpp, row + left * bpp,
                         size_t(right - left) * bpp);
     }
 }
 
-// The window rectangle of LCD bytes [xb0, xb1) of rows y0 to y1, cut to the surface.
-bool LcdRect(const SDL_Surface* s, const Placement& p, int y0, int y1, int xb0, int xb1,
+// The window rectangle of LCD bytes [xb0, xb1) of rows y0 to y1, cut to the pixels.
+bool LcdRect(const WindowPixels& s, const Placement& p, int y0, int y1, int xb0, int xb1,
              SDL_Rect* out) {
-    const SDL_Rect r{p.x + xb0 * 8 * p.scale, p.y + y0 * p.scale, (xb1 - xb0) * 8 * p.scale,
-                     (y1 - y0 + 1) * p.scale};
-    const SDL_Rect all{0, 0, s->w, s->h};
-    return SDL_IntersectRect(&r, &all, out) == SDL_TRUE;
+    const int x0 = std::max(0, p.x + xb0 * 8 * p.scale);
+    const int x1 = std::min(s.w, p.x + xb1 * 8 * p.scale);
+    const int top = std::max(0, p.y + y0 * p.scale);
+    const int bottom = std::min(s.h, p.y + (y1 + 1) * p.scale);
+    if (x0 >= x1 || top >= bottom) return false;
+    *out = SDL_Rect{x0, top, x1 - x0, bottom - top};
+    return true;
 }
 
-void FillBezel(SDL_Surface* s, const Placement& p, Uint32 bezel) {
-    const int lw = ScreenWidth * p.scale, lh = ScreenHeight * p.scale;
-    const SDL_Rect around[4] = {
-        {0, 0, s->w, p.y},                                 // above
-        {0, p.y + lh, s->w, s->h - (p.y + lh)},            // below
-        {0, p.y, p.x, lh},                                 // left
-        {p.x + lw, p.y, s->w - (p.x + lw), lh},            // right
-    };
-    for (const SDL_Rect& r : around)
-        if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, bezel);
+void FillRect(const WindowPixels& s, int x0, int y0, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    for (int y = y0; y < y0 + h; ++y) {
+        Uint8* row = s.pixels + size_t(y) * s.pitch + size_t(x0) * s.bpp;
+        for (int x = 0; x < w; ++x) PutPixel(row + x * s.bpp, s.bpp, s.bezel);
+    }
+}
+
+void FillBezel(const WindowPixels& s, const Placement& p) {
+    const int top = std::max(0, p.y), left = std::max(0, p.x);
+    const int bottom = std::min(s.h, p.y + ScreenHeight * p.scale);
+    const int right = std::min(s.w, p.x + ScreenWidth * p.scale);
+    FillRect(s, 0, 0, s.w, top);                          // above
+    FillRect(s, 0, bottom, s.w, s.h - bottom);            // below
+    FillRect(s, 0, top, left, bottom - top);              // left
+    FillRect(s, right, top, s.w - right, bottom - top);   // right
+}
+
+// The end of the run of changed bytes from `x`, joining runs closer than JoinGapBytes.
+int RunEnd(const std::bitset<ScreenStride>& cols, int x) {
+    int end = x + 1;
+    for (;;) {
+        while (end < ScreenStride && cols[end]) ++end;
+        int next = end;
+        while (next < ScreenStride && !cols[next] && next - end < JoinGapBytes) ++next;
+        if (next >= ScreenStride || !cols[next]) return end;
+        end = next;
+    }
 }
 
 }  // namespace
 
-void SurfaceBlitter::Draw(SDL_Window* window, bool all, Placement* shown) {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s) return;
-    if (s->w != shown->w || s->h != shown->h) all = true;
-    if (all) *shown = PlaceInDrawable(s->w, s->h);
+int LcdBlitter::Draw(const WindowPixels& s, bool all, Placement* shown,
+                     SDL_Rect rects[MostRects]) {
+    if (!s.pixels) return 0;
+    if (s.w != shown->w || s.h != shown->h) all = true;
+    if (all) *shown = PlaceInDrawable(s.w, s.h);
     const Placement& p = *shown;
-    const SurfaceColours c{SDL_MapRGB(s->format, LcdInk[0], LcdInk[1], LcdInk[2]),
-                           SDL_MapRGB(s->format, LcdBack[0], LcdBack[1], LcdBack[2]),
-                           SDL_MapRGB(s->format, BezelRgb[0], BezelRgb[1], BezelRgb[2])};
-    if (all) FillBezel(s, p, c.bezel);
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
 
     if (all) {
-        BlitLcd(s, p, c, 0, ScreenHeight - 1, 0, ScreenStride);
+        FillBezel(s, p);
+        BlitLcd(s, p, 0, ScreenHeight - 1, 0, ScreenStride);
         std::memcpy(shownMem, ScreenMem, sizeof shownMem);
         std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), shownRowVersion);
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        SDL_UpdateWindowSurface(window);
-        return;
+        rects[0] = SDL_Rect{0, 0, s.w, s.h};
+        return 1;
     }
 
-    // Which tiles of which rows differ from what the window shows.
-    Uint16 dirty[ScreenHeight] = {};
+    // Which bytes of which rows differ from what the window shows.
+    std::bitset<ScreenStride> changed[ScreenHeight];
+    bool any = false;
     for (int y = 0; y < ScreenHeight; ++y) {
         if (ScreenRowVersion[y] == shownRowVersion[y]) continue;
         shownRowVersion[y] = ScreenRowVersion[y];
         unsigned char* was = shownMem + y * ScreenStride;
         const unsigned char* now = ScreenMem + y * ScreenStride;
         for (int xb = 0; xb < ScreenStride; ++xb)
-            if (was[xb] != now[xb]) dirty[y] |= Uint16(1u << (xb / TileBytes));
+            if (was[xb] != now[xb]) changed[y][xb] = true;
         std::memcpy(was, now, ScreenStride);
+        any = any || changed[y].any();
     }
-    // Each tile's runs of changed rows, one rectangle each.
-    SDL_Rect rects[MostRects];
+    if (!any) return 0;
+    // Each band of changed rows, and in it each run of the bytes that changed in any of its
+    // rows: one rectangle each. The running watch's digits are three of them.
     int n = 0;
     bool many = false;
-    for (int t = 0; t < Tiles && !many; ++t) {
-        for (int y = 0; y < ScreenHeight; ++y) {
-            if (!(dirty[y] >> t & 1)) continue;
-            int end = y;
-            while (end + 1 < ScreenHeight && (dirty[end + 1] >> t & 1)) ++end;
-            BlitLcd(s, p, c, y, end, t * TileBytes, (t + 1) * TileBytes);
-            if (n == MostRects) many = true;
-            else if (LcdRect(s, p, y, end, t * TileBytes, (t + 1) * TileBytes, &rects[n])) ++n;
-            y = end;
+    for (int y = 0; y < ScreenHeight && !many;) {
+        if (changed[y].none()) {
+            ++y;
+            continue;
         }
+        int end = y;
+        std::bitset<ScreenStride> cols = changed[y];
+        while (end + 1 < ScreenHeight && changed[end + 1].any()) cols |= changed[++end];
+        for (int x = 0; x < ScreenStride && !many;) {
+            if (!cols[x]) {
+                ++x;
+                continue;
+            }
+            const int x1 = RunEnd(cols, x);
+            BlitLcd(s, p, y, end, x, x1);
+            if (n == MostRects) many = true;
+            else if (LcdRect(s, p, y, end, x, x1, &rects[n])) ++n;
+            x = x1;
+        }
+        y = end + 1;
     }
     if (many) {
         for (int y = 0; y < ScreenHeight; ++y)
-            if (dirty[y]) BlitLcd(s, p, c, y, y, 0, ScreenStride);
-        n = LcdRect(s, p, 0, ScreenHeight - 1, 0, ScreenStride, &rects[0]) ? 1 : 0;
+            if (changed[y].any()) BlitLcd(s, p, y, y, 0, ScreenStride);
+        return LcdRect(s, p, 0, ScreenHeight - 1, 0, ScreenStride, &rects[0]) ? 1 : 0;
     }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
+    return n;
 }

@@ -6,6 +6,7 @@
 // nothing else asks for the library at start.
 #if TIKKO_HAVE_SDL
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 
 // One row a call: its result, name, parameters, the arguments passed on, and the result
@@ -53,6 +54,13 @@
     X(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)     \
     X(int, SDL_PollEvent, (SDL_Event * event), (event), 0)                                  \
     X(int, SDL_PushEvent, (SDL_Event * event), (event), 0)                                  \
+    X(int, SDL_PeepEvents, (SDL_Event * events, int numevents, SDL_eventaction action,      \
+      Uint32 minType, Uint32 maxType), (events, numevents, action, minType, maxType), 0)    \
+    X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo * info),           \
+      (window, info), SDL_FALSE)                                                            \
+    X(SDL_Surface*, SDL_CreateRGBSurfaceFrom, (void* pixels, int width, int height,         \
+      int depth, int pitch, Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask),        \
+      (pixels, width, height, depth, pitch, Rmask, Gmask, Bmask, Amask), nullptr)           \
     X(const char*, SDL_GetCurrentAudioDriver, (void), (), nullptr)                          \
     X(SDL_AudioDeviceID, SDL_OpenAudioDevice,                                               \
       (const char* device, int iscapture, const SDL_AudioSpec* desired,                     \
@@ -71,10 +79,10 @@
     X(SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))                             \
     X(SDL_DestroyTexture, (SDL_Texture * texture), (texture))                               \
     X(SDL_StartTextInput, (void), ())                                                       \
+    X(SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface * icon), (window, icon))         \
+    X(SDL_FreeSurface, (SDL_Surface * surface), (surface))                                  \
     X(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))                                 \
-    X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))         \
-    X(SDL_LockAudioDevice, (SDL_AudioDeviceID dev), (dev))                                  \
-    X(SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev))
+    X(SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on))
 
 namespace {
 

@@ -11,11 +11,15 @@
 #include "frontends/window/audio.h"
 #include "frontends/window/blitter.h"
 #include "frontends/window/display.h"
+#include "frontends/window/icon.h"
 #include "frontends/window/placement.h"
 #include "frontends/window/renderer.h"
 #include "frontends/window/sdlkeys.h"
 #include "frontends/window/signal_watch.h"
+#include "frontends/window/xshm.h"
 #include "machine/clock.h"
+#include "machine/framepace.h"
+#include "machine/idle.h"
 #include "machine/keybuf.h"
 #include "machine/keysocket.h"
 #include "machine/screen.h"
@@ -27,24 +31,18 @@ namespace {
 constexpr const char* WindowTitle = "Tikko " TIKKO_VERSION;
 constexpr int StartScale = 2;
 
-// A wait ends at least this often, also without a deadline from the loop.
-constexpr long long LongestWaitUs = 1000000;
-
-// 50 frames a second at most, as in the terminal: every other hundredth. A pass that comes
-// a little early for its frame still draws it, so that frames fall on the passes and add no
-// wake-ups of their own.
-constexpr long long FrameUs = 20000;
-constexpr long long FrameEarlyUs = 5000;
-
-// The window's own surface, drawn by the processor and handed to the display a rectangle
-// at a time, costs least wherever there is one (X11, through shared memory): a GL, even a
+// The window's own pixels, drawn by the processor and handed to the display a rectangle
+// at a time, cost least wherever there are some (X11, through shared memory): a GL, even a
 // real one, redraws and presents the whole window for each frame, and one that rasterises
 // on the processor (llvmpipe under Xvfb) costs many times more. A renderer is used only
-// when the window has no surface of its own (a Wayland or console driver) or when
-// SDL_RENDER_DRIVER names one; "software" is the surface anyway.
-bool UseSurface(SDL_Window* window) {
+// when the window has no pixels of its own (a Wayland or console driver) or when
+// SDL_RENDER_DRIVER names one; "software" is the window's pixels anyway.
+bool RendererAsked() {
     const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (chosen && *chosen && std::strcmp(chosen, "software") != 0) return false;
+    return chosen && *chosen && std::strcmp(chosen, "software") != 0;
+}
+
+bool UseSurface(SDL_Window* window) {
     // No GL texture behind the surface: SDL would otherwise make one when it can.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return SDL_GetWindowSurface(window) != nullptr;
@@ -68,18 +66,21 @@ public:
     void Close() override;
     void Present() override;
     void Wait(long long until_us) override;
-    void Sound(unsigned hz) override { audio.Sound(hz); }
-    void NoSound() override { audio.Sound(0); }
+    void Sound(unsigned hz) override { audio.Sound(hz, ClockElapsedUs()); }
+    void NoSound() override { audio.Sound(0, ClockElapsedUs()); }
 
 private:
     bool FrameWanted() const { return stale || ScreenVersion != shownVersion; }
     void DrawFrame();
+    void DrawShared(bool all);
+    void DrawSurface(bool all);
     bool PushClick(int wx, int wy);
     bool HandleEvent(const SDL_Event& ev);
 
     SDL_Window* window = nullptr;
     bool isOpen = false;
-    SurfaceBlitter blitter;
+    LcdBlitter blitter;
+    SharedImage shared;         // the window's pixels on a local X server
     TextureRenderer renderer;   // created only when the window draws through one
     WindowAudio audio;
     SignalWatch signals;
@@ -89,11 +90,7 @@ private:
     unsigned long shownVersion = 0;
     // The whole window must be drawn again: just opened, exposed, resized.
     bool stale = false;
-    // The screen changed, and the frame limit holds the frame back.
-    bool framePending = false;
-    // A key or click came since the last frame: its effect is not held back.
-    bool inputCame = false;
-    long long lastFrameUs = -FrameUs;
+    FramePace pace;
 };
 
 bool SdlWindow::Open() {
@@ -103,10 +100,18 @@ bool SdlWindow::Open() {
     window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
-    if (!window || (!UseSurface(window) && !renderer.Create(window))) {
+    if (!window) {
         Close();
         return false;
     }
+    const bool drawn = RendererAsked() ? renderer.Create(window)
+                                       : shared.Open(window) || UseSurface(window) ||
+                                             renderer.Create(window);
+    if (!drawn) {
+        Close();
+        return false;
+    }
+    SetWindowIcon(window);
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
     SDL_StartTextInput();
     audio.Open();
@@ -115,9 +120,7 @@ bool SdlWindow::Open() {
     if (KeySocketEvent != Uint32(-1)) KeySocketWatchStart(WakeForKeySocket);
     shown = Placement{};
     stale = true;
-    framePending = false;
-    inputCame = false;
-    lastFrameUs = -FrameUs;
+    pace = FramePace{};
     return true;
 }
 
@@ -127,10 +130,43 @@ void SdlWindow::Close() {
     signals.Stop();
     KeySocketWatchStop();
     audio.Close();
+    shared.Close();
     renderer.Destroy();
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
+}
+
+void SdlWindow::DrawShared(bool all) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (!shared.Fit(w, h)) {
+        // No image of the new size: SDL's surface from now on.
+        shared.Close();
+        if (UseSurface(window)) DrawSurface(true);
+        return;
+    }
+    SDL_Rect rects[LcdBlitter::MostRects];
+    const int n = blitter.Draw(shared.Pixels(), all, &shown, rects);
+    shared.Put(rects, n);
+}
+
+void SdlWindow::DrawSurface(bool all) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) return;
+    WindowPixels px;
+    px.pixels = static_cast<Uint8*>(s->pixels);
+    px.pitch = s->pitch;
+    px.w = s->w;
+    px.h = s->h;
+    px.bpp = s->format->BytesPerPixel;
+    px.ink = SDL_MapRGB(s->format, LcdInk[0], LcdInk[1], LcdInk[2]);
+    px.back = SDL_MapRGB(s->format, LcdBack[0], LcdBack[1], LcdBack[2]);
+    px.bezel = SDL_MapRGB(s->format, BezelRgb[0], BezelRgb[1], BezelRgb[2]);
+    SDL_Rect rects[LcdBlitter::MostRects];
+    const int n = blitter.Draw(px, all, &shown, rects);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
 }
 
 void SdlWindow::DrawFrame() {
@@ -138,10 +174,9 @@ void SdlWindow::DrawFrame() {
     shownVersion = ScreenVersion;
     stale = false;
     if (renderer.Created()) renderer.Draw(all, &shown);
-    else blitter.Draw(window, all, &shown);
-    framePending = false;
-    inputCame = false;
-    lastFrameUs = ClockElapsedUs();
+    else if (shared.IsOpen()) DrawShared(all);
+    else DrawSurface(all);
+    FrameShown(&pace, ClockTodUs());
 }
 
 // A left press on the LCD goes to the key buffer as a click on its pixel; the kit decides
@@ -200,11 +235,11 @@ bool SdlWindow::HandleEvent(const SDL_Event& ev) {
 void SdlWindow::Present() {
     if (!isOpen) return;
     if (!FrameWanted()) {
-        framePending = false;
+        pace.pending = false;
         return;
     }
-    if (!stale && !inputCame && ClockElapsedUs() - lastFrameUs < FrameUs - FrameEarlyUs) {
-        framePending = true;
+    if (!stale && !FrameMayGo(pace, ClockTodUs())) {
+        pace.pending = true;
         return;
     }
     DrawFrame();
@@ -212,22 +247,36 @@ void SdlWindow::Present() {
 
 void SdlWindow::Wait(long long until_us) {
     if (!isOpen) return;
+    until_us = FrameWaitEnd(pace, ClockElapsedUs(), ClockTodUs(), until_us);
+    // What the loop announced (the countdown's zero, with its tone) is not put off for a
+    // frame, as the drawing is.
+    const long long announced = IdleWakeDue();
+    if (announced > ClockElapsedUs()) until_us = std::min(until_us, announced);
     for (;;) {
         if (StopRequest() != STOP_NONE) return;
-        const long long now = ClockElapsedUs();
-        if (framePending && now - lastFrameUs >= FrameUs) DrawFrame();
+        long long now = ClockElapsedUs();
+        audio.CloseIfDue(now);
+        // The caller's pass comes first: the Present after it shows what is pending.
         if (now >= until_us) return;
-        long long wake = std::min(until_us, now + LongestWaitUs);
-        if (framePending) wake = std::min(wake, lastFrameUs + FrameUs);
+        if (FrameDue(pace, ClockTodUs())) {
+            DrawFrame();
+            now = ClockElapsedUs();
+        }
+        long long wake = until_us;
+        if (pace.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
         // Rounded up, so that the wait never ends just short of the deadline and spins.
+        const long long ms = std::max(0LL, (wake - now + 999) / 1000);
         SDL_Event ev;
         bool input = false;
-        if (SDL_WaitEventTimeout(&ev, int((wake - now + 999) / 1000))) {
+        if (SDL_WaitEventTimeout(&ev, int(std::min(ms, 3600000LL)))) {
             input = HandleEvent(ev);
-            while (SDL_PollEvent(&ev)) input = HandleEvent(ev) || input;
+            // The rest of what came, without asking the display again.
+            while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+                input = HandleEvent(ev) || input;
         }
         if (input) {
-            inputCame = true;
+            pace.input = true;
             return;
         }
         // The screen did not change, but the window lost what it showed.

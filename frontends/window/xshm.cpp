@@ -1,0 +1,222 @@
+#include "frontends/window/xshm.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "frontends/window/placement.h"
+
+namespace {
+
+// Xlib's calls, from the libraries that SDL's X11 driver has loaded already.
+struct XCalls {
+    decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
+    decltype(&::XCreateGC) CreateGC = nullptr;
+    decltype(&::XFreeGC) FreeGC = nullptr;
+    decltype(&::XFlush) Flush = nullptr;
+    decltype(&::XSync) Sync = nullptr;
+    decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
+    decltype(&::XShmQueryExtension) ShmQueryExtension = nullptr;
+    decltype(&::XShmCreateImage) ShmCreateImage = nullptr;
+    decltype(&::XShmAttach) ShmAttach = nullptr;
+    decltype(&::XShmDetach) ShmDetach = nullptr;
+    decltype(&::XShmPutImage) ShmPutImage = nullptr;
+
+    bool Complete() const {
+        return GetWindowAttributes && CreateGC && FreeGC && Flush && Sync && SetErrorHandler &&
+               ShmQueryExtension && ShmCreateImage && ShmAttach && ShmDetach &&
+               ShmPutImage;
+    }
+};
+
+XCalls LoadXCalls() {
+    XCalls c;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+    void* xext = dlopen("libXext.so.6", RTLD_LAZY);
+    if (!x11 || !xext) return c;
+    auto find = [](void* lib, auto* slot, const char* name) {
+        *slot = reinterpret_cast<std::remove_reference_t<decltype(*slot)>>(dlsym(lib, name));
+    };
+    find(x11, &c.GetWindowAttributes, "XGetWindowAttributes");
+    find(x11, &c.CreateGC, "XCreateGC");
+    find(x11, &c.FreeGC, "XFreeGC");
+    find(x11, &c.Flush, "XFlush");
+    find(x11, &c.Sync, "XSync");
+    find(x11, &c.SetErrorHandler, "XSetErrorHandler");
+    find(xext, &c.ShmQueryExtension, "XShmQueryExtension");
+    find(xext, &c.ShmCreateImage, "XShmCreateImage");
+    find(xext, &c.ShmAttach, "XShmAttach");
+    find(xext, &c.ShmDetach, "XShmDetach");
+    find(xext, &c.ShmPutImage, "XShmPutImage");
+    return c;
+}
+
+// Kept loaded to the end, as SDL keeps them.
+const XCalls& Xlib() {
+    static const XCalls calls = LoadXCalls();
+    return calls;
+}
+
+// A server elsewhere cannot see this machine's memory.
+bool LocalServer(Display* d) {
+    const char* name = DisplayString(d);
+    return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+// Whether the server refused the segment: Xlib's handler gets no pointer of ours, and the
+// attach is tried on the main thread only.
+bool AttachRefused = false;
+int NoteAttachError(Display*, XErrorEvent*) {
+    AttachRefused = true;
+    return 0;
+}
+
+// A colour as the visual's masks place it.
+unsigned long PixelOf(const Visual* v, const unsigned char rgb[3]) {
+    unsigned long px = 0;
+    const unsigned long masks[3] = {v->red_mask, v->green_mask, v->blue_mask};
+    for (int k = 0; k < 3; ++k) {
+        const unsigned long m = masks[k];
+        if (!m) continue;
+        const int shift = std::countr_zero(m);
+        const unsigned long top = m >> shift;
+        px |= ((rgb[k] * top + 127) / 255) << shift & m;
+    }
+    return px;
+}
+
+}  // namespace
+
+struct SharedImage::X {
+    Display* display = nullptr;
+    Window window = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+
+    void DropImage() {
+        if (!image) return;
+        Xlib().ShmDetach(display, &segment);
+        // The server lets go of the segment before it goes from here.
+        Xlib().Sync(display, False);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        image = nullptr;
+        segment = XShmSegmentInfo{};
+    }
+};
+
+SharedImage::SharedImage() = default;
+SharedImage::~SharedImage() { Close(); }
+
+bool SharedImage::IsOpen() const { return x != nullptr; }
+
+bool SharedImage::Open(SDL_Window* window) {
+    Close();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!Xlib().Complete()) return false;
+    Display* d = info.info.x11.display;
+    if (!LocalServer(d) || !Xlib().ShmQueryExtension(d)) return false;
+    // Pixels as the masks say, as SDL takes them too (Xvfb's default visual is
+    // DirectColor, with the colour map as it starts).
+    XWindowAttributes wa{};
+    if (!Xlib().GetWindowAttributes(d, info.info.x11.window, &wa) || !wa.visual ||
+        (wa.visual->c_class != TrueColor && wa.visual->c_class != DirectColor))
+        return false;
+    x = std::make_unique<X>();
+    x->display = d;
+    x->window = info.info.x11.window;
+    x->visual = wa.visual;
+    x->depth = wa.depth;
+    x->gc = Xlib().CreateGC(d, x->window, 0, nullptr);
+    if (!x->gc || !Fit(wa.width, wa.height)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void SharedImage::Close() {
+    if (!x) return;
+    x->DropImage();
+    if (x->gc) Xlib().FreeGC(x->display, x->gc);
+    x.reset();
+}
+
+bool SharedImage::Fit(int w, int h) {
+    if (!x || w <= 0 || h <= 0) return false;
+    if (x->image && x->image->width == w && x->image->height == h) return true;
+    x->DropImage();
+    XImage* img = Xlib().ShmCreateImage(x->display, x->visual, unsigned(x->depth), ZPixmap,
+                                        nullptr, &x->segment, unsigned(w), unsigned(h));
+    if (!img) return false;
+    if (img->bits_per_pixel != 32) {
+        XDestroyImage(img);
+        return false;
+    }
+    x->segment.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * img->height,
+                              IPC_CREAT | 0600);
+    if (x->segment.shmid < 0) {
+        XDestroyImage(img);
+        return false;
+    }
+    x->segment.shmaddr = static_cast<char*>(shmat(x->segment.shmid, nullptr, 0));
+    x->segment.readOnly = False;
+    bool attached = x->segment.shmaddr != reinterpret_cast<char*>(-1);
+    if (attached) {
+        AttachRefused = false;
+        const auto earlier = Xlib().SetErrorHandler(NoteAttachError);
+        Xlib().ShmAttach(x->display, &x->segment);
+        Xlib().Sync(x->display, False);
+        Xlib().SetErrorHandler(earlier);
+        attached = !AttachRefused;
+        if (!attached) shmdt(x->segment.shmaddr);
+    }
+    // Gone as soon as both sides let go of it, however the program ends.
+    shmctl(x->segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        XDestroyImage(img);
+        x->segment = XShmSegmentInfo{};
+        return false;
+    }
+    img->data = x->segment.shmaddr;
+    x->image = img;
+    return true;
+}
+
+WindowPixels SharedImage::Pixels() const {
+    WindowPixels p;
+    if (!x || !x->image) return p;
+    p.pixels = reinterpret_cast<Uint8*>(x->image->data);
+    p.pitch = x->image->bytes_per_line;
+    p.w = x->image->width;
+    p.h = x->image->height;
+    p.bpp = 4;
+    p.ink = Uint32(PixelOf(x->visual, LcdInk));
+    p.back = Uint32(PixelOf(x->visual, LcdBack));
+    p.bezel = Uint32(PixelOf(x->visual, BezelRgb));
+    return p;
+}
+
+void SharedImage::Put(const SDL_Rect* rects, int n) {
+    if (!x || !x->image || n <= 0) return;
+    for (int k = 0; k < n; ++k) {
+        const SDL_Rect& r = rects[k];
+        Xlib().ShmPutImage(x->display, x->window, x->gc, x->image, r.x, r.y, r.x, r.y,
+                           unsigned(r.w), unsigned(r.h), False);
+    }
+    Xlib().Flush(x->display);
+}
