@@ -23,10 +23,11 @@ bool PixelFits(const TermSize& s) {
 PixelPlace PixelPlaceLcd(const TermSize& s) {
     PixelPlace p;
     const int width = s.cols * s.cellWidth, height = UsableHeight(s);
-    const LcdPlacement lcd = LcdPlace(width, height);
-    p.scale = lcd.scale;
-    p.originX = std::max(0, lcd.x);
-    p.originY = std::max(0, lcd.y);
+    // No larger than a real screen shows (8K), however large the cells say the terminal
+    // is: each frame's picture grows with the square of the scale.
+    p.scale = LcdPlace(std::min(width, MaxPictureWidth), std::min(height, MaxPictureHeight)).scale;
+    p.originX = std::max(0, (width - ScreenWidth * p.scale) / 2);
+    p.originY = std::max(0, (height - ScreenHeight * p.scale) / 2);
     p.cellWidth = s.cellWidth;
     p.cellHeight = s.cellHeight;
     return p;
