@@ -223,8 +223,10 @@ bool TerminalFrontend::StartCurses() {
         }
     }
     if (!term_) {
+        static std::string why;
         const char* t = std::getenv("TERM");
-        std::fprintf(stderr, "tikko: cannot use the terminal type \"%s\"\n", t ? t : "");
+        why = std::string("tikko: cannot use the terminal type \"") + (t ? t : "") + "\"";
+        SetFrontendNote(why.c_str());
         return false;
     }
     raw();
