@@ -4,7 +4,9 @@
 
 enum { STOP_NONE = 0, STOP_AS_F10 = 1, STOP_SWITCH_OFF = 2 };
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT; they only set a flag.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT, and of the other signals
+// that would end the program (SIGUSR1, SIGALRM, the real-time signals, ...); they only
+// set a flag. SIGPIPE leaves a write to fail with EPIPE instead.
 void StopInstallSignals();
 void RequestStop(int how);
 int StopRequest();
