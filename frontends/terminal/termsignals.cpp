@@ -17,16 +17,23 @@ struct HandlerReach {
     volatile sig_atomic_t haveModes = 0;
     char restore[1024] = {};
     volatile sig_atomic_t restoreLen = 0;
+    volatile sig_atomic_t restoreFd = STDOUT_FILENO;
+    volatile sig_atomic_t restoreShared = 1;
     bool exitHooked = false;
 };
 
 HandlerReach Reach;
 
+// A terminal that does not read gets nothing: the handler never waits for it.
 void PutBack() {
     const sig_atomic_t n = Reach.restoreLen;
     if (n > 0) {
-        ssize_t r = write(STDOUT_FILENO, Reach.restore, (size_t)n);
+        const int fd = Reach.restoreFd;
+        const int flags = Reach.restoreShared ? fcntl(fd, F_GETFL) : -1;
+        if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        ssize_t r = write(fd, Reach.restore, (size_t)n);
         (void)r;
+        if (flags >= 0) fcntl(fd, F_SETFL, flags);
     }
     if (Reach.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &Reach.modes);
 }
@@ -91,6 +98,10 @@ void TermSaveModes() {
     Reach.haveModes = tcgetattr(STDIN_FILENO, &Reach.modes) == 0;
 }
 
+void TermPutModesBack() {
+    if (Reach.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &Reach.modes);
+}
+
 void TermCatchCrashes(TermSavedHandlers* saved) {
     if (!Reach.exitHooked) {
         Reach.exitHooked = true;
@@ -109,10 +120,12 @@ void TermReleaseCrashes(const TermSavedHandlers& saved) {
         sigaction(TermCrashSignals[k], &saved.crash[k], nullptr);
 }
 
-void TermSetRestoreText(const std::string& text) {
+void TermSetRestoreText(const std::string& text, int fd, bool shared) {
     const size_t n = std::min(text.size(), sizeof Reach.restore);
     Reach.restoreLen = 0;
     std::memcpy(Reach.restore, text.data(), n);
+    Reach.restoreFd = fd;
+    Reach.restoreShared = shared;
     Reach.restoreLen = (sig_atomic_t)n;
 }
 

@@ -26,13 +26,16 @@ int TermWakeFd();
 // Empties the pipe.
 void TermDrainWake();
 
-// The terminal's modes from before, for a crash to put back.
+// The terminal's modes from before, kept for every way out.
 void TermSaveModes();
+// Puts them back at once, without waiting for output to drain.
+void TermPutModesBack();
 // The handlers of the crash signals, and the exit hook.
 void TermCatchCrashes(TermSavedHandlers* saved);
 void TermReleaseCrashes(const TermSavedHandlers& saved);
 // What a crash writes: set again whenever it changes (the view, the modes). The text is
-// cut at 1 KB.
-void TermSetRestoreText(const std::string& text);
+// cut at 1 KB. It goes to `fd` without waiting; `shared`: that is standard output, made
+// non-blocking for the write.
+void TermSetRestoreText(const std::string& text, int fd, bool shared);
 // The terminal was put back: nothing is left to restore.
 void TermForgetRestore();
