@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-constexpr int TermCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int TermCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // The handlers that were there before, put back on release.
 struct TermSavedHandlers {
