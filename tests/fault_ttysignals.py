@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Signals in a terminal: tikko --tty in a pseudo-terminal (bench/ptyterm.py).
+"""Signals and Ctrl-Z in a terminal: tikko --tty in a pseudo-terminal (bench/ptyterm.py).
 
 - SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM and a real-time signal end the program as SIGTERM
   does: exit status 0, the running lap recorded, the terminal put back (mouse reports and
   bracketed paste off, the cursor shown, the alternate screen left, the modes of before);
 - SIGPIPE ends nothing: a split after it is still recorded;
-- SIGTRAP and SIGSYS are crashes: the terminal is put back, the signal ends the program.
+- SIGTRAP and SIGSYS are crashes: the terminal is put back, the signal ends the program;
+- Ctrl-Z and SIGTSTP, under an interactive bash: everything the program turned on goes off
+  before it stops, and comes back with the whole screen at `fg`; the watch runs on;
+- Ctrl-Z where no shell runs jobs (the program leads its own session) changes nothing.
 
 Usage: fault_ttysignals.py TIKKO SOURCE_DIR
 """
@@ -18,12 +21,13 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
-from ptyterm import Session, tty_env  # noqa: E402
+from ptyterm import Screen, Session, tty_env  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
-ENTER, SPACE, F10 = b"\r", b" ", b"\x1b[21~"
+ENTER, SPACE, F10, CTRL_Z = b"\r", b" ", b"\x1b[21~", b"\x1a"
 MODES_OFF = (b"\x1b[?1000l", b"\x1b[?1006l", b"\x1b[?2004l")
-CURSOR_SHOWN, ALT_LEFT = b"\x1b[?25h", b"\x1b[?1049l"
+MODES_ON = (b"\x1b[?1000h", b"\x1b[?1006h", b"\x1b[?2004h")
+CURSOR_SHOWN, ALT_LEFT, ALT_ENTERED = b"\x1b[?25h", b"\x1b[?1049l", b"\x1b[?1049h"
 FAILS = []
 
 
@@ -129,12 +133,100 @@ def crashes(work):
                 name, put_back(output(s, since))))
 
 
+def process_state(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
+
+
+def stops(work):
+    """Ctrl-Z and SIGTSTP under an interactive bash, each then `fg`."""
+    for how in ("Ctrl-Z", "SIGTSTP"):
+        d = os.path.join(work, "stop-" + how)
+        os.mkdir(d)
+        env = tty_env(d)
+        env["PS1"] = "$ "
+        s = Session(["bash", "--norc", "--noprofile", "-i"], env, 24, 80, cwd=d)
+        s.wait_output()
+        s.send(("%s --tty --graphics text laps.dat & echo $! > pid; fg\r" % TIKKO).encode())
+        if not until(lambda: os.path.exists(os.path.join(d, "pid")) and b"Tikko 1.3" in output(s)):
+            fail("%s: the program did not start under bash" % how)
+            s.finish(b"exit\r")
+            continue
+        pid = int(open(os.path.join(d, "pid")).read())
+        t_start = time.monotonic()
+        s.send(ENTER)
+        time.sleep(0.3)
+        since = len(output(s))
+        if how == "Ctrl-Z":
+            s.send(CTRL_Z)
+        else:
+            os.kill(pid, signal.SIGTSTP)
+        if not until(lambda: process_state(pid) == "T"):
+            fail("%s: the program did not stop (state %s)" % (how, process_state(pid)))
+        until(lambda: b"Stopped" in output(s, since))
+        out = output(s, since)
+        if put_back(out):
+            fail("%s: before the stop, %r were not sent" % (how, put_back(out)))
+        stopped_s = 1.0
+        time.sleep(stopped_s)
+        since = len(output(s))
+        s.send(b"fg\r")
+        if not until(lambda: all(m in output(s, since) for m in MODES_ON + (ALT_ENTERED,))):
+            fail("%s: after fg, modes and screen not back: %r" % (how, output(s, since)[:200]))
+        # The whole screen again: from the fg on, a model of the terminal shows the
+        # fields that do not change, not only the running digits.
+        if not until(lambda: all(w in replay(s, since) for w in ("Tikko 1.3", "Total Time"))):
+            fail("%s: after fg, the screen was not drawn whole" % how)
+        s.send(F10)
+        until(lambda: process_state(pid) == "gone")
+        s.finish(b"exit\r")
+        total = open(os.path.join(d, "laps.dat")).read()[12:23] if laps(d) else ""
+        elapsed = time.monotonic() - t_start
+        if laps(d) != 1 or not total:
+            fail("%s: %d laps recorded, not 1" % (how, laps(d)))
+        else:
+            h, m, sec = total.strip().split(":")
+            if float(sec) + 60 * int(m) < stopped_s or float(sec) + 60 * int(m) > elapsed + 0.1:
+                fail("%s: the lap of %s s does not hold the %.1f s stopped" % (how, total, stopped_s))
+
+
+def replay(s, since):
+    """The text a model of the terminal shows, fed the output from `since` on."""
+    screen = Screen(24, 80)
+    screen.feed(output(s, since))
+    return "\n".join("".join(r) for r in screen.cell)
+
+
+def no_job_control(work):
+    """The program leads its own session: no shell could continue it, so Ctrl-Z does
+    nothing at all."""
+    d, s = start(work, "no-job-control")
+    s.send(ENTER)
+    time.sleep(0.2)
+    since = len(output(s))
+    s.send(CTRL_Z + SPACE)
+    if not until(lambda: laps(d) == 1):
+        fail("Ctrl-Z without job control: the split after it was not recorded")
+    if any(w in output(s, since) for w in (ALT_LEFT,) + MODES_OFF):
+        fail("Ctrl-Z without job control: the terminal was put back")
+    if s.finish(F10) != 0:
+        fail("Ctrl-Z without job control: F10 did not end the program with 0")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tikko_ttysignals_")
     try:
         ending_signals(work)
         sigpipe(work)
         crashes(work)
+        if shutil.which("bash"):
+            stops(work)
+        else:
+            print("SKIP: stops under a shell: no bash")
+        no_job_control(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILS:

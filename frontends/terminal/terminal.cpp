@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +83,7 @@ private:
     void SetRestoreText();
     std::string EnterText() const;
     void PutBack();
+    void Stop();
     bool PushKeys(const std::vector<TermToken>& tokens);
     void AfterReplies();
     bool ReadInput(std::vector<TermToken>* tokens);
@@ -94,6 +96,9 @@ private:
     // when it lets go (what it buffered at its start), by then into /dev/null.
     FILE* cursesOut_ = nullptr;
     TermSavedHandlers handlers_;
+    // The terminal's modes as ncurses set them, for a continue after a stop.
+    struct termios ourModes_ = {};
+    bool haveOurModes_ = false;
 
     // What the terminal said in the round of queries and since; the input's keys, presses
     // and answers.
@@ -121,6 +126,7 @@ private:
     TermWriter writer_;
     std::string restore_;     // what puts the terminal back
     bool bellWaits_ = false;  // the bell, behind a frame the terminal has not taken
+    bool stopTyped_ = false;  // Ctrl-Z
 };
 
 void TerminalFrontend::Send() {
@@ -128,7 +134,7 @@ void TerminalFrontend::Send() {
     out_.clear();
 }
 
-// What puts the terminal back, on every way out: the view's own
+// What puts the terminal back, on every way out and before a stop: the view's own
 // removal (images), the end of a frame half sent, the modes, the cursor at the bottom
 // line, the screen of before. Set again whenever the view changes, and handed to the
 // crash handler too.
@@ -215,13 +221,35 @@ void TerminalFrontend::Resize() {
     if (MayDraw()) DrawFrame();
 }
 
-// Hands the keys and presses on, in their order; Ctrl-C ends the program as F10 does.
-// Replies are in the reader's answers by now, and a paste is nothing. True when a key or
-// a press came.
+// Ctrl-Z or SIGTSTP: everything the program turned on goes off, the terminal gets its
+// modes back, and the program stops; continued, it turns all on again and draws the
+// whole screen. The watch runs on meanwhile: it keeps time by the clock.
+void TerminalFrontend::Stop() {
+    stopTyped_ = false;
+    if (!TermStopPossible()) return;
+    PutBack();
+    TermStopNow();
+    // The shell may have changed the modes meanwhile: those are the ones to leave.
+    TermSaveModes();
+    if (haveOurModes_) tcsetattr(STDIN_FILENO, TCSANOW, &ourModes_);
+    TermDrainWake();
+    out_ = EnterText();
+    TermModesOn(&modes_, out_);
+    Send();
+    Resize();
+}
+
+// Hands the keys and presses on, in their order; Ctrl-C ends the program as F10 does,
+// and Ctrl-Z stops it at the wait's next turn. Replies are in the reader's answers by
+// now, and a paste is nothing. True when a key or a press came.
 bool TerminalFrontend::PushKeys(const std::vector<TermToken>& tokens) {
     bool any = false;
     for (const TermToken& t : tokens) {
         int x, y;
+        if (t.kind == TT_KEY && t.key == TERMKEY_CTRL_Z) {
+            stopTyped_ = true;
+            continue;
+        }
         if (t.kind == TT_KEY && t.key == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
         else if (t.kind == TT_KEY) KeyPush(t.key);
         else if (t.kind != TT_PRESS) continue;
@@ -284,6 +312,7 @@ bool TerminalFrontend::StartCurses() {
     // Input is ours: ncurses must not peek at standard input while it draws.
     typeahead(-1);
     leaveok(stdscr, TRUE);
+    haveOurModes_ = tcgetattr(STDIN_FILENO, &ourModes_) == 0;
     TermOutSetUp();
     return true;
 }
@@ -299,10 +328,10 @@ bool TerminalFrontend::Open() {
         TermSayWhyNoUtf8();
         std::exit(1);
     }
-    TermCatchResize(&handlers_);
+    TermCatchWakeSignals(&handlers_);
     TermSaveModes();
     if (!StartCurses()) {
-        TermReleaseResize(handlers_);
+        TermReleaseWakeSignals(handlers_);
         return false;
     }
     open_ = true;
@@ -353,7 +382,7 @@ void TerminalFrontend::Close() {
     EndCurses();
     TermForgetRestore();
     TermReleaseCrashes(handlers_);
-    TermReleaseResize(handlers_);
+    TermReleaseWakeSignals(handlers_);
     TermWriterClose(&writer_);
 }
 
@@ -376,6 +405,7 @@ void TerminalFrontend::Wait(long long until_us) {
     std::vector<TermToken> tokens;
     for (;;) {
         if (StopRequest() != STOP_NONE) return;
+        if (stopTyped_) Stop();
         const long long now = ClockElapsedUs();
         const long long due = TermReadDue(&reader_);
         if (due >= 0 && now >= due) {
@@ -410,7 +440,9 @@ void TerminalFrontend::Wait(long long until_us) {
         if (fds[4].revents) AfterOutput();
         if (fds[1].revents & POLLIN) {
             TermDrainWake();
-            Resize();
+            // SIGTSTP, or a resize or a continue.
+            if (TermTakeStop()) Stop();
+            else Resize();
         }
         if (fds[2].revents & POLLIN) return;   // a signal: the main loop sees the request
         // Keys from --send, in order with the keyboard's.
