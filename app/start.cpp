@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/export_formats.h"
@@ -54,6 +55,8 @@ void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
 
 int StartHost(const Options& o) {
     Frontend* fe = nullptr;
+    // Owned here until it is set: a start that ends before lets it go.
+    std::unique_ptr<Frontend> terminal;
     switch (o.frontend) {
     case FE_SCRIPT:
         fe = LoadScriptFrontend(o.script);
@@ -65,7 +68,8 @@ int StartHost(const Options& o) {
         const char* graphics;
         if (!TerminalGraphics(o, &graphics)) return 2;
         ClockStartReal();
-        fe = MakeTerminalFrontend(graphics);
+        terminal.reset(MakeTerminalFrontend(graphics));
+        fe = terminal.get();
         break;
     }
     }
@@ -87,6 +91,7 @@ int StartHost(const Options& o) {
         }
     }
     SetFrontend(fe);
+    terminal.release();
     // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
     std::string why;
     if (o.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
