@@ -218,13 +218,17 @@ def memory_case(work):
     s.stop_reading()
     fill(r)
     time.sleep(1.0)
+    with open("/proc/%d/maps" % s.pid) as f:
+        sanitized = "libasan" in f.read()
     before = rss_kb(s.pid)
     time.sleep(8.0)
     after = rss_kb(s.pid)
     ended, took = r.end("SIGTERM", "after 9 s of a terminal that never reads")
     s.finish()
     print("memory: VmRSS %d kB, %d kB 8 s later" % (before, after), flush=True)
-    if after - before > 40:
+    if sanitized:
+        print("SKIP: memory: AddressSanitizer keeps freed memory in quarantine", flush=True)
+    elif after - before > 40:
         fail("memory: VmRSS grew by %d kB in 8 s of a stall" % (after - before))
 
 
