@@ -11,21 +11,24 @@ SIGTERM at 2.5 s. A program still running 20 s after F10 or SIGTERM is killed ("
 With --minute, memory over a minute of a terminal that never reads (VmRSS, braille view at
 full size, the largest output). With --window, the same splits in the desktop window
 under Xvfb (xdotool types them), at its opening size and at 7680 x 2400 (the LCD at scale
-12): a key there is read when the frame being drawn is done.
+12): a key there is read when the frame being drawn is done. With --huge, what the
+pictures cost on a terminal of 500 x 200 cells that says its cells are 199 x 399 pixels.
 
-Usage: bench/stall.py [--minute] [--window] NAME=TIKKO...
+Usage: bench/stall.py [--minute] [--window] [--huge] NAME=TIKKO...
        e.g. bench/stall.py before=/tmp/stall-before/build/tikko after=build/tikko
 """
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyterm import Session, tty_env  # noqa: E402
+import ptyterm  # noqa: E402
+from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
 
 ENTER, SPACE, F10 = b"\r", b" ", b"\x1b[21~"
 GIVE_UP_S = 20
@@ -204,6 +207,34 @@ def window_case(tikko, work, name, size):
                     for line, t in zip(got, typed))
 
 
+class HugeSession(Session):
+    """The window's size in pixels does not fit the ioctl's 16 bits: the cells come from
+    the fake terminal's answer alone."""
+
+    def _winsize(self, rows, cols):
+        self.terminal.size = (rows, cols)
+        return struct.pack("HHHH", rows, cols, 0, 0)
+
+
+def huge_case(tikko, work, name, terminal):
+    """Bytes of the first frame, and a second of the running watch."""
+    ptyterm.TERMINALS["huge-" + terminal] = dict(ptyterm.TERMINALS[terminal], cell=(199, 399),
+                                                  cell_report=True)
+    d = os.path.join(work, name)
+    os.mkdir(d)
+    s = HugeSession([tikko, "--tty", "laps.dat"], tty_env(d), 200, 500, cwd=d,
+                    terminal=FakeTerminal("huge-" + terminal))
+    s.wait_output(quiet_s=2, timeout_s=120)
+    first = sum(len(b) for _, b in list(s.chunks))
+    s.send(ENTER)
+    time.sleep(2.0)
+    n0, t0 = sum(len(b) for _, b in list(s.chunks)), time.monotonic()
+    time.sleep(4.0)
+    n1, t1 = sum(len(b) for _, b in list(s.chunks)), time.monotonic()
+    s.finish(F10, timeout_s=60)
+    return first, (n1 - n0) / (t1 - t0)
+
+
 def seconds(took):
     return "> %d s" % GIVE_UP_S if took is None else "%.2f s" % took
 
@@ -212,6 +243,7 @@ def main():
     args = sys.argv[1:]
     minute = "--minute" in args
     window = "--window" in args
+    huge = "--huge" in args
     programs = [a.split("=", 1) for a in args if not a.startswith("--")]
     if not programs or any(len(p) != 2 for p in programs):
         print(__doc__)
@@ -252,6 +284,16 @@ def main():
                                          "%s-win-%d" % (pname, size[0]), size)
                     print("| %s | %d x %d | %s |" % (pname, size[0], size[1], errors),
                           flush=True)
+        if huge:
+            print()
+            print("| program | pictures | first frame | running |")
+            print("|---|---|---|---|")
+            for pname, tikko in programs:
+                for terminal, label in (("kitty", "kitty"), ("xterm-vt340", "sixel")):
+                    first, rate = huge_case(os.path.abspath(tikko), work,
+                                            "%s-huge-%s" % (pname, label), terminal)
+                    print("| %s | %s | %d KB | %.0f KB/s |" % (pname, label, first / 1000,
+                                                                rate / 1000), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
