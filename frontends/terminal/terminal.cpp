@@ -1,8 +1,8 @@
 // The terminal front end: one object that owns the terminal while it is open. ncursesw sets
-// the terminal up and clears it; a round of queries finds what it can draw; a view shows
-// the LCD (pixels, braille, text); the input reader turns the bytes of standard input into
-// keys and clicks; frames are paced and written without waiting for the terminal
-// (termwriter). What signal handlers reach is apart from it (termsignals).
+// the terminal's modes and reads its description; a round of queries finds what it can
+// draw; a view shows the LCD (pixels, braille, text); the input reader turns the bytes of
+// standard input into keys and clicks; frames are paced and written without waiting for
+// the terminal (termwriter). What signal handlers reach is apart from it (termsignals).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
