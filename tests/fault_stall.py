@@ -13,13 +13,15 @@ up: once the output is quiet it must equal the whole screen drawn afresh. F10 or
 while the terminal still stalls, must end the program within a second (the program
 allows itself a quarter of one), with all four laps in the lap file. And what waits for a
 terminal that never reads must not grow: the braille view, the fastest, stalls for 8
-seconds, in which frames kept in memory would add some 80 KB.
+seconds, in which frames kept in memory would add some 80 KB. Keys from `tikko --send`
+are taken while the output is stopped too, each at a moment while its sender waited.
 
 Usage: fault_stall.py TIKKO SOURCE_DIR [CASE...]   (a case is VIEW/FAULT, e.g. text/stopped)
 """
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -232,6 +234,41 @@ def memory_case(work):
         fail("memory: VmRSS grew by %d kB in 8 s of a stall" % (after - before))
 
 
+def send_case(work):
+    """The text view with its output stopped; splits from another program, tikko --send."""
+    r = Run(work, "send", "text")
+    s = r.s
+    t0 = s.send(ENTER)
+    time.sleep(0.3)
+    s.stop_output()
+    fill(r)
+    sent = []
+    for k in range(3):
+        time.sleep(0.3)
+        began = time.monotonic_ns()
+        done = subprocess.run([TIKKO, "--send", "Space", "laps.dat"], cwd=r.dir,
+                              capture_output=True, timeout=20)
+        sent.append((began, time.monotonic_ns()))
+        if done.returncode != 0:
+            fail("send: tikko --send gave %d: %s" % (done.returncode, done.stderr))
+    r.end("SIGTERM", "with the output stopped, after --send")
+    s.start_output()
+    s.finish()
+    laps = r.laps()
+    if len(laps) != 4:
+        fail("send: %d laps, not 3 sent and the final one" % len(laps))
+    # The sender waits for the program's word that it took the key: the split's moment
+    # lies between the sender's start and its end (give or take the hundredth).
+    for line, (began, ended) in zip(laps, sent):
+        at_ms = hundredths(line[12:23]) * 10
+        lo, hi = (began - t0) / 1e6 - 10, (ended - t0) / 1e6 + 10
+        print("send: split at %d ms, sent from %.0f to %.0f ms" % (at_ms, lo + 10, hi - 10),
+              flush=True)
+        if not lo <= at_ms <= hi:
+            fail("send: a split sent from %.0f to %.0f ms was recorded at %d ms" % (
+                lo + 10, hi - 10, at_ms))
+
+
 def main():
     wanted = sys.argv[3:]
     work = tempfile.mkdtemp(prefix="tikko_stall_")
@@ -240,6 +277,8 @@ def main():
             for fault in FAULTS:
                 if not wanted or "%s/%s" % (view, fault) in wanted:
                     stall_case(work, view, fault)
+        if not wanted or "send" in wanted:
+            send_case(work)
         if not wanted or "memory" in wanted:
             memory_case(work)
     finally:
