@@ -6,7 +6,7 @@ For each program and case the watch starts, the terminal stalls at 1 s (its outp
 stopped with tcflow TCOOFF, or read at 1,000 bytes a second, or at 32 kbit/s), splits are
 typed at 2, 4, 6, 8 and 10 s, and F10 at 11 s; the table gives the error of each recorded
 total against the moment its key was typed (by this script's clock) and how long F10
-took to end the program. Then the issue's sequence: output stopped at 1 s, Space at 1.5 s,
+took to end the program. Then a short one: output stopped at 1 s, Space at 1.5 s,
 SIGTERM at 2.5 s. A program still running 20 s after F10 or SIGTERM is killed ("> 20 s").
 With --minute, memory over a minute of a terminal that never reads (VmRSS, braille view at
 full size, the largest output). With --window, the same splits in the desktop window
@@ -127,7 +127,7 @@ def splits_case(tikko, work, name, view, how):
     return errors, took
 
 
-def issue_case(tikko, work, name):
+def short_case(tikko, work, name):
     d, s = start(tikko, work, name, "text")
     t0 = s.send(ENTER)
     at(t0, 1.0)
@@ -264,7 +264,7 @@ def main():
         print("| program | output stopped at 1 s, Space at 1.5 s: recorded | SIGTERM at 2.5 s | laps |")
         print("|---|---|---|---|")
         for pname, tikko in programs:
-            split, took, n = issue_case(os.path.abspath(tikko), work, pname + "-issue")
+            split, took, n = short_case(os.path.abspath(tikko), work, pname + "-short")
             print("| %s | %s | %s | %d |" % (pname, split, seconds(took), n), flush=True)
         if minute:
             print()
