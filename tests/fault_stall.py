@@ -130,12 +130,28 @@ def hundredths(text):
     return (int(h) * 3600 + int(m) * 60) * 100 + round(float(s) * 100)
 
 
+# The top line's clock, in terminal rows (the text, the braille) or pixel rows: when the
+# minute turns between two looks at the screen, that line may differ.
+TOP_LINE = {"text": 1, "braille": 3, "kitty": 10, "sixel": 10}
+
+
+def without_top_line(shown, fresh, rows):
+    """`shown` with the LCD's top line (found in `fresh`, where the LCD begins) left out."""
+    cells, pixels = shown
+    if pixels is None:
+        top = next((y for y, row in enumerate(fresh[0]) if row.strip()), 0)
+        return cells[:top] + cells[top + rows:], None
+    top = next((y for y, row in enumerate(fresh[1]) if any(v != -1 for v in row)), 0)
+    return cells, pixels[:top] + pixels[top + rows:]
+
+
 def catch_up(r, resumed_ns, what):
     """Once the output is quiet after the terminal took it again, the screen must be the
     whole screen drawn afresh (a SIGCONT draws it so)."""
     if not r.s.wait_output(after=resumed_ns, quiet_s=0.4, timeout_s=20):
         fail("%s: no output, or no quiet, after %s" % (r.name, what))
         return
+    minute = time.localtime().tm_min
     caught = r.shown()
     t = time.monotonic_ns()
     os.kill(r.s.pid, signal.SIGCONT)
@@ -143,6 +159,9 @@ def catch_up(r, resumed_ns, what):
         fail("%s: no fresh screen after %s" % (r.name, what))
         return
     fresh = r.shown()
+    if time.localtime().tm_min != minute:
+        rows = TOP_LINE[r.name.split("/")[0]]
+        caught, fresh = without_top_line(caught, fresh, rows), without_top_line(fresh, fresh, rows)
     if caught[0] != fresh[0]:
         row = next(y for y in range(len(fresh[0])) if caught[0][y] != fresh[0][y])
         col = next(x for x in range(len(fresh[0][row])) if caught[0][row][x] != fresh[0][row][x])
