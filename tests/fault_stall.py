@@ -131,7 +131,8 @@ def hundredths(text):
 
 
 # The top line's clock, in terminal rows (the text, the braille) or pixel rows: when the
-# minute turns between two looks at the screen, that line may differ.
+# minute turns between two looks at the screen, that line may differ. The program draws
+# it up to half a second late on a still screen (its idle wait).
 TOP_LINE = {"text": 1, "braille": 3, "kitty": 10, "sixel": 10}
 
 
@@ -151,7 +152,7 @@ def catch_up(r, resumed_ns, what):
     if not r.s.wait_output(after=resumed_ns, quiet_s=0.4, timeout_s=20):
         fail("%s: no output, or no quiet, after %s" % (r.name, what))
         return
-    minute = time.localtime().tm_min
+    minute = time.localtime(time.time() - 1.0).tm_min
     caught = r.shown()
     t = time.monotonic_ns()
     os.kill(r.s.pid, signal.SIGCONT)
