@@ -5,6 +5,9 @@
   s.wait_output(after=t)               # until output came after t and then stopped
   s.resize(rows, cols)                 # the window changes size (SIGWINCH)
   screen = s.replay()                  # everything read so far, through the model
+  s.read_slowly(1000)                  # the far end reads 1,000 bytes a second (None: at once)
+  s.stop_reading(); s.start_reading()  # it reads nothing meanwhile
+  s.stop_output(); s.start_output()    # the terminal's output is stopped (XOFF, Scroll Lock)
 
 The model knows enough of xterm for what ncurses and the terminal front end send with
 TERM=xterm-256color. Also here: the braille form of a headless snapshot, to hold the model
@@ -626,7 +629,12 @@ class Session:
         self.cell = terminal.profile["cell"] if terminal else None
         self.cell_at_start = self.cell
         fcntl.ioctl(slave, termios.TIOCSWINSZ, self._winsize(rows, cols))
-        path = os.ttyname(slave)
+        path = self.slave_path = os.ttyname(slave)
+        self.read_rate = None       # bytes a second the far end reads; None: all at once
+        self.reading = threading.Event()
+        self.reading.set()
+        self.closing = False
+        self.flow_fd = None
         # The child opens the terminal after setsid, so that it becomes its controlling
         # terminal, as in a terminal window.
         actions = [(os.POSIX_SPAWN_OPEN, 0, path, os.O_RDWR, 0),
@@ -650,14 +658,23 @@ class Session:
         return struct.pack("HHHH", rows, cols, 0, 0)
 
     def _read(self):
-        while True:
+        # Ends before finish() closes the master, whose number a later session may get.
+        while not self.closing:
+            if not self.reading.wait(0.05):
+                continue
+            rate = self.read_rate
             try:
-                b = os.read(self.master, 1 << 16)
+                # A slow reader takes a fiftieth of a second's worth at a time.
+                b = os.read(self.master, max(1, int(rate / 50)) if rate else 1 << 16)
             except OSError:
                 return
             if not b:
                 return
             self.chunks.append((time.monotonic_ns(), b))
+            if rate:
+                end = time.monotonic() + len(b) / rate
+                while not self.closing and time.monotonic() < end:
+                    time.sleep(min(0.01, max(0.0, end - time.monotonic())))
             if self.terminal:
                 answer = self.terminal.replies(b)
                 if answer:
@@ -671,6 +688,30 @@ class Session:
             self.terminal.answered.append(time.monotonic_ns())
         except OSError:
             pass
+
+    def read_slowly(self, rate):
+        """The far end reads `rate` bytes a second from now on; None: all that comes."""
+        self.read_rate = rate
+
+    def stop_reading(self):
+        """The far end reads nothing (from its next read on), and so answers nothing."""
+        self.reading.clear()
+
+    def start_reading(self):
+        self.reading.set()
+
+    def _flow(self, action):
+        if self.flow_fd is None:
+            self.flow_fd = os.open(self.slave_path, os.O_RDWR | os.O_NOCTTY)
+        termios.tcflow(self.flow_fd, action)
+
+    def stop_output(self):
+        """The terminal's output stops, as after XOFF or Scroll Lock: the program's writes
+        wait (tcflow TCOOFF on its side of the pty)."""
+        self._flow(termios.TCOOFF)
+
+    def start_output(self):
+        self._flow(termios.TCOON)
 
     def send(self, data):
         t = time.monotonic_ns()
@@ -762,7 +803,11 @@ class Session:
                 self.exit_status = -1
                 break
             time.sleep(0.02)
-        self.reader.join(1)
+        self.closing = True
+        self.reading.set()
+        if self.flow_fd is not None:
+            os.close(self.flow_fd)
+        self.reader.join(5)
         os.close(self.master)
         return self.exit_status
 

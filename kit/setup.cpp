@@ -79,9 +79,11 @@ void KitDeInit(int Text) {
     if (RanKitGraph && prog && *prog) RunKitGraph(prog);
 }
 
+// The front end's reason comes first, so that a reader meets the cause before the
+// palmtop's own words for it.
 void FatalExit(const char* Msg, int ExitCode) {
     TextMode();
-    std::fprintf(stderr, "Fatal error: %s\n", Msg);
     if (const char* note = FrontendNote()) std::fprintf(stderr, "%s\n", note);
+    std::fprintf(stderr, "Fatal error: %s\n", Msg);
     std::exit(ExitCode);
 }

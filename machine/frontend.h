@@ -24,6 +24,6 @@ void SetFrontend(Frontend* fe);
 Frontend* CurrentFrontend();
 
 // Why the front end could not open, in one line for the user, or null: the fatal exit
-// prints it after its own message. A front end sets it when Open fails.
+// prints it before its own message. A front end sets it when Open fails.
 void SetFrontendNote(const char* note);
 const char* FrontendNote();

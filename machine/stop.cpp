@@ -24,12 +24,40 @@ void IgnoreFileSizeSignal() {
     sigaction(SIGXFSZ, &sa, nullptr);
 }
 
+// A write to a pipe or socket whose reader went away fails with EPIPE, and each output
+// reports its failure. A handler that does nothing rather than SIG_IGN: a program started
+// from here (KITGRAPH) gets the default back.
+static void OnPipe(int) {}
+
+// Every other signal whose default ends the program ends it as SIGTERM does, so that the
+// terminal is put back and the running lap recorded; one that was ignored when the
+// program started stays ignored. The crash signals are the terminal's (termsignals).
+static void EndAsSigterm(const struct sigaction& sa) {
+    int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU,
+#ifdef SIGSTKFLT
+                     SIGSTKFLT,
+#endif
+    };
+    auto take = [&sa](int sig) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &sa, nullptr);
+    };
+    for (int sig : signals) take(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) take(sig);
+}
+
 void StopInstallSignals() {
     IgnoreFileSizeSignal();
     if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) < 0) Pipe[0] = Pipe[1] = -1;
     struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
+    EndAsSigterm(sa);
+    struct sigaction broken = {};
+    broken.sa_handler = OnPipe;
+    sigemptyset(&broken.sa_mask);
+    sigaction(SIGPIPE, &broken, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);

@@ -4,8 +4,10 @@
 
 enum { STOP_NONE = 0, STOP_AS_F10 = 1, STOP_SWITCH_OFF = 2 };
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT; they only set a flag.
-// SIGXFSZ is ignored, as IgnoreFileSizeSignal does.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT, and of the other signals
+// that would end the program (SIGUSR1, SIGALRM, the real-time signals, ...); they only
+// set a flag. SIGPIPE leaves a write to fail with EPIPE instead. SIGXFSZ is ignored, as
+// IgnoreFileSizeSignal does.
 void StopInstallSignals();
 // A write past the file-size limit (ulimit -f) fails with EFBIG, to be reported like any
 // failed write, instead of ending the program.

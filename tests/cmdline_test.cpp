@@ -202,16 +202,17 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
     }
 }
 
-// Without a terminal the program ends as on a machine that is no palmtop, and says why.
+// Without a terminal the program ends as on a machine that is no palmtop, and says why
+// first.
 TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
     const std::string d = MakeTempDir();
     for (const char* args : {"", "--tty", "LAPS.DAT", "--graphics sixel"}) {
         const TikkoRun r = RunTikkoArgs(d, args);
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_EQ(r.err,
-                  "Fatal error: Program is for palmtop only.\n"
                   "tikko: standard output is not a terminal (use --window, --script FILE or "
-                  "--export FORMAT)\n")
+                  "--export FORMAT)\n"
+                  "Fatal error: Program is for palmtop only.\n")
             << args;
     }
 }
@@ -225,7 +226,8 @@ TEST(CommandLine, GraphicsFromTheEnvironment) {
                                 "(auto, kitty, sixel, braille or text)");
     r = RunTikkoArgs(d, "--tty --graphics braille", "TIKKO_GRAPHICS=pixels");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(FirstLine(r.err), "Fatal error: Program is for palmtop only.");
+    EXPECT_NE(r.err.find("\nFatal error: Program is for palmtop only.\n"), std::string::npos)
+        << r.err;
     // A script run has no terminal to show: the variable is not its business.
     WriteFile(d + "/s.txt", "key F10\n");
     r = RunTikkoArgs(d, "--script s.txt", "TIKKO_GRAPHICS=pixels");

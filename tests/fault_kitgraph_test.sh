@@ -9,8 +9,8 @@ TIKKO=$(realpath "$1")
 SRC=$(realpath "$2")
 . "$SRC/tests/fault_lib.sh"
 
-WANT="Fatal error: Program is for palmtop only.
-tikko: standard output is not a terminal (use --window, --script FILE or --export FORMAT)"
+WANT="tikko: standard output is not a terminal (use --window, --script FILE or --export FORMAT)
+Fatal error: Program is for palmtop only."
 mkdir -p "$WORK/bin"
 # A program that notes each run in ran.txt of the directory it is run in, then fails.
 printf '#!/bin/sh\necho "ran $0" >> ran.txt\nexit 1\n' > "$WORK/bin/failing"

@@ -295,6 +295,8 @@ TEST(PixelViews, PlaceAndFit) {
         {{80, 24, 480, 312, 6, 13}, false, 0, 0, 0},     // xterm's own font: too narrow
         {{80, 12, 640, 204, 8, 17}, false, 0, 0, 0},     // 11 free lines of 17: 187 pixels
         {{100, 40, 1300, 1040, 13, 26}, true, 2, 10, 307},
+        // Credible cells, an absurd terminal: the picture stops at 8K's width.
+        {{500, 200, 99500, 79800, 199, 399}, true, 12, 45910, 38500},
         {{200, 60, 0, 0, 0, 0}, false, 0, 0, 0},         // pixels not known
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # In a terminal whose locale is not UTF-8, the program ends at once with exit status 1 and
 # says why: a locale that is not installed is named, and C.UTF-8 is suggested. With its
-# input not a terminal, it says so after the fatal error.
+# input not a terminal, or a terminal type it cannot use, it says so, then the fatal error.
 # usage: terminal_messages_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$(realpath "$1")
@@ -42,10 +42,16 @@ status 1"
 [ "$out" = "$want" ] || { echo "FAIL: LANG=C gave: $out"; failures=$((failures + 1)); }
 
 out=$(in_terminal LANG=C.UTF-8 -- '</dev/null')
-want="Fatal error: Program is for palmtop only.
-tikko: standard input is not a terminal (use --window, --script FILE or --export FORMAT)
+want="tikko: standard input is not a terminal (use --window, --script FILE or --export FORMAT)
+Fatal error: Program is for palmtop only.
 status 1"
 [ "$out" = "$want" ] || { echo "FAIL: input not a terminal gave: $out"; failures=$((failures + 1)); }
+
+out=$(in_terminal LANG=C.UTF-8 TERM=dumb)
+want='tikko: cannot use the terminal type "dumb"
+Fatal error: Program is for palmtop only.
+status 1'
+[ "$out" = "$want" ] || { echo "FAIL: TERM=dumb gave: $out"; failures=$((failures + 1)); }
 
 [ "$failures" = 0 ] || exit 1
 echo "terminal messages passed"

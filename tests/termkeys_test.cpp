@@ -131,6 +131,7 @@ const Case kSequences[] = {
     {"byte", "S", 0x1F53},
     {"byte", "s", 0x1F73},
     {"byte", "\x03", TERMKEY_CTRL_C},
+    {"byte", "\x1a", TERMKEY_CTRL_Z},
 };
 
 TEST(TermKeys, EverySequenceOfEveryFamily) {
@@ -335,7 +336,7 @@ TEST(TermKeys, EveryPrintableCharacterWithItsScanCode) {
 TEST(TermKeys, NonAsciiAndOtherControlBytesAreNoKeys) {
     EXPECT_TRUE(Decode("\xc3\xa9").empty());           // é in UTF-8
     EXPECT_TRUE(Decode("\xe2\x82\xac").empty());       // €
-    EXPECT_TRUE(Decode(std::string("\x00\x01\x1a", 3)).empty());
+    EXPECT_TRUE(Decode(std::string("\x00\x01\x02", 3)).empty());
     EXPECT_EQ(Decode("\xc3\xa9s"), Keys{0x1F73});
 }
 

@@ -31,7 +31,11 @@ bool PixelFits(const TermSize& s) {
 }
 
 PixelPlace PixelPlaceLcd(const TermSize& s) {
-    return PixelPlaceAt(s, LcdPlace(s.cols * s.cellWidth, UsableHeight(s)).scale);
+    // No larger than a real screen shows (8K), however large the cells say the terminal
+    // is: each frame's picture grows with the square of the scale.
+    const int width = std::min(s.cols * s.cellWidth, MaxPictureWidth);
+    const int height = std::min(UsableHeight(s), MaxPictureHeight);
+    return PixelPlaceAt(s, LcdPlace(width, height).scale);
 }
 
 PixelPlace PixelPlaceAt(const TermSize& s, int scale) {

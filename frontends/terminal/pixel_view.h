@@ -21,7 +21,9 @@ struct PixelPlace {
 // Whether the LCD fits at scale 1 with the bottom line free (a picture that reaches the
 // last line can scroll the screen).
 bool PixelFits(const TermSize& size);
-// The largest whole scale that fits, centred.
+// The largest whole scale that fits, centred, and at most one that keeps the picture
+// within 7680 x 4320 pixels (12: 7680 x 2400).
+constexpr int MaxPictureWidth = 7680, MaxPictureHeight = 4320;
 PixelPlace PixelPlaceLcd(const TermSize& size);
 // The LCD centred at a scale (which may not fit).
 PixelPlace PixelPlaceAt(const TermSize& size, int scale);

@@ -10,6 +10,7 @@
 #include <ncursesw/curses.h>
 
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termout.h"
 #include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 
@@ -45,7 +46,7 @@ TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRul
     return nullptr;
 }
 
-void TermDrawSizeMessage() {
+void TermDrawSizeMessage(std::string& out) {
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
                   "Terminal too small (%d x %d): Tikko needs 80 x 22 cells. Zoom the terminal "
@@ -62,6 +63,6 @@ void TermDrawSizeMessage() {
         }
     }
     int len = std::min((int)std::strlen(text), COLS);
-    attrset(A_NORMAL);
-    mvaddnstr(LINES / 2, std::max(0, (COLS - len) / 2), text, len);
+    AppendMove(out, LINES / 2, std::max(0, (COLS - len) / 2));
+    out.append(text, (size_t)std::max(0, len));
 }

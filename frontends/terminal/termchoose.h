@@ -1,6 +1,7 @@
 // What the terminal offers, found again at start and after each resize, and the view that
 // shows the LCD in it; where none fits, a line that says which sizes are needed.
 #pragma once
+#include <string>
 
 #include "frontends/terminal/graphics_mode.h"
 #include "frontends/terminal/termreplies.h"
@@ -16,5 +17,5 @@ TermSize TermReadSize(const TermAnswers& a);
 TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
                          int kittyRefusals, const TermSize& size);
 
-// The size message, through ncurses, on a cleared screen.
-void TermDrawSizeMessage();
+// The size message, for a cleared screen.
+void TermDrawSizeMessage(std::string& out);

@@ -1,16 +1,18 @@
 // The terminal front end: one object that owns the terminal while it is open. ncursesw sets
-// the terminal up and clears it; a round of queries finds what it can draw; a view shows
-// the LCD (pixels, braille, text); the input reader turns the bytes of standard input into
-// keys and clicks; frames are paced and written in one go. What signal handlers reach is
-// apart from it (termsignals).
+// the terminal's modes and reads its description; a round of queries finds what it can
+// draw; a view shows the LCD (pixels, braille, text); the input reader turns the bytes of
+// standard input into keys and clicks; frames are paced and written without waiting for
+// the terminal (termwriter). What signal handlers reach is apart from it (termsignals).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "frontends/terminal/termreader.h"
 #include "frontends/terminal/termround.h"
 #include "frontends/terminal/termsignals.h"
+#include "frontends/terminal/termwriter.h"
 #include "frontends/terminal/view.h"
 #include "machine/clock.h"
 #include "machine/framepace.h"
@@ -42,6 +45,12 @@ namespace {
 // Synchronized output, where the terminal reports it: it shows a frame once all of it came.
 constexpr const char* SyncBegin = "\x1b[?2026h";
 constexpr const char* SyncEnd = "\x1b[?2026l";
+
+// How long a way out (the end, a stop) waits for a terminal that does not read: a frame
+// half sent may finish within the first span, the text that puts the terminal back within
+// the whole; what has not gone by then is dropped.
+constexpr long long FrameTailUs = 100000;
+constexpr long long PutBackUs = 250000;
 
 constexpr const char* NotATerminal[2] = {
     "tikko: standard output is not a terminal (use --window, --script FILE or --export "
@@ -59,16 +68,22 @@ public:
     void Close() override;
     void Present() override;
     void Wait(long long until_us) override;
-    // The bell goes out directly, as the frames do, past ncurses.
+    // The bell goes out as the frames do, past ncurses.
     void Sound(unsigned) override;
     void NoSound() override {}
 
 private:
     bool StartCurses();
-    void WriteOut();
+    void EndCurses();
+    void Send();
+    bool MayDraw() const { return TermWriterIdle(writer_); }
     void DrawFrame();
     void Resize();
+    void AfterOutput();
     void SetRestoreText();
+    std::string EnterText() const;
+    void PutBack();
+    void Stop();
     bool PushKeys(const std::vector<TermToken>& tokens);
     void AfterReplies();
     bool ReadInput(std::vector<TermToken>* tokens);
@@ -77,7 +92,13 @@ private:
     const TermGraphics mode_;
     bool open_ = false;
     SCREEN* term_ = nullptr;
+    // ncurses' own copy of standard output, for its terminal modes; it writes there only
+    // when it lets go (what it buffered at its start), by then into /dev/null.
+    FILE* cursesOut_ = nullptr;
     TermSavedHandlers handlers_;
+    // The terminal's modes as ncurses set them, for a continue after a stop.
+    struct termios ourModes_ = {};
+    bool haveOurModes_ = false;
 
     // What the terminal said in the round of queries and since; the input's keys, presses
     // and answers.
@@ -96,69 +117,100 @@ private:
     bool needFull_ = true;
     // At most 50 frames a second; a key's frame goes out at once.
     FramePace pace_;
-    // The LCD's cells go to the terminal directly, in one write a frame: ncurses' update
-    // of each changed character cost more than the running watch that changed it. ncurses
-    // keeps the modes, the clearing and the size message.
+    // Everything goes to the terminal through the writer, a frame at a time, and a frame
+    // is made only once the last one has gone: the views send what changed since the
+    // last frame, so the next one shows the screen as it is then, however long the
+    // terminal took. ncurses only sets the terminal up and reads its description; it
+    // never writes (its writes wait for the terminal).
     std::string out_;
+    TermWriter writer_;
+    std::string restore_;     // what puts the terminal back
+    bool bellWaits_ = false;  // the bell, behind a frame the terminal has not taken
+    bool stopTyped_ = false;  // Ctrl-Z
 };
 
-void TerminalFrontend::WriteOut() {
-    size_t done = 0;
-    while (done < out_.size()) {
-        const ssize_t n = write(STDOUT_FILENO, out_.data() + done, out_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += (size_t)n;
-    }
+void TerminalFrontend::Send() {
+    TermWriterSend(&writer_, out_);
     out_.clear();
 }
 
-// What the crash handler writes: the view's own removal (images), the end of a frame
-// half sent, then the terminal's modes. Set again whenever the view changes.
+// What puts the terminal back, on every way out and before a stop: the view's own
+// removal (images), the end of a frame half sent, the modes, the cursor at the bottom
+// line, the screen of before. Set again whenever the view changes, and handed to the
+// crash handler too.
 void TerminalFrontend::SetRestoreText() {
-    std::string restore;
-    TermModesOff(restore);
-    if (reader_.answers.sync) restore += SyncEnd;
-    if (view_) view_->End(restore);
-    for (const char* cap : {"sgr0", "cnorm", "rmcup"}) AppendCap(restore, tigetstr(cap));
-    TermSetRestoreText(restore);
+    restore_.clear();
+    TermModesOff(restore_);
+    if (reader_.answers.sync) restore_ += SyncEnd;
+    if (view_) view_->End(restore_);
+    AppendCap(restore_, tigetstr("sgr0"));
+    AppendMove(restore_, std::max(0, LINES - 1), 0);
+    for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, tigetstr(cap));
+    // A crash may cut a frame: its text first ends whatever sequence was open.
+    TermSetRestoreText("\x18\x1b\\" + restore_, TermWriterFd(writer_),
+                       TermWriterShared(writer_));
 }
 
+// What the program turns on besides the input modes: the alternate screen, no cursor.
+std::string TerminalFrontend::EnterText() const {
+    std::string text;
+    AppendCap(text, tigetstr("smcup"));
+    AppendCap(text, tigetstr("sgr0"));
+    AppendCap(text, tigetstr("civis"));
+    return text;
+}
+
+// The restore through the writer: a frame half sent goes first if the terminal takes it
+// soon, else it is dropped; what the terminal has not taken by the end is dropped too.
+void TerminalFrontend::PutBack() {
+    const long long start = ClockElapsedUs();
+    TermWriterDrain(&writer_, start + FrameTailUs);
+    TermWriterDrop(&writer_);
+    TermWriterSend(&writer_, restore_);
+    TermWriterDrain(&writer_, start + PutBackUs);
+    TermWriterDrop(&writer_);
+    TermPutModesBack();
+}
+
+// Only while the writer is idle: what a frame sends is what changed since the last one.
 void TerminalFrontend::DrawFrame() {
-    bool synced = false;
-    auto sync = [this, &synced] {
-        if (reader_.answers.sync && !synced) out_.insert(0, SyncBegin);
-        synced = true;
-    };
     if (needFull_) {
         if (view_) view_->End(out_);
         size_ = TermReadSize(reader_.answers);
         view_ = TermChooseView(mode_, reader_.answers, pixelsRuledOut_, kittyRefusals_, size_);
-        sync();
-        WriteOut();
-        clear();
+        // The terminal's own colours for the clearing, as the shell had them.
+        out_ += LcdColoursOff();
+        if (LcdColoursOff().empty()) AppendCap(out_, tigetstr("sgr0"));
+        AppendCap(out_, tigetstr("clear"));
         if (view_) view_->Begin(size_);
-        else TermDrawSizeMessage();
+        else TermDrawSizeMessage(out_);
         if (TermModesFollowView(&modes_, view_, size_, &reader_.answers, out_))
             TermReadAwait(&reader_, TR_PIXEL_MOUSE, ClockElapsedUs());
-        WriteOut();
-        refresh();
         SetRestoreText();
     }
-    if (view_) {
-        view_->Frame(out_);
-        if (!out_.empty()) {
-            // The cursor goes back where ncurses' clearing left it, so that its own moves
-            // (at the end, on a resize) still start from where it thinks they do.
-            AppendMove(out_, 0, 0);
-            sync();
-        }
+    if (view_) view_->Frame(out_);
+    if (!out_.empty() && reader_.answers.sync) {
+        out_.insert(0, SyncBegin);
+        out_ += SyncEnd;
     }
-    if (synced && reader_.answers.sync) out_ += SyncEnd;
-    WriteOut();
+    if (bellWaits_) out_ += '\a';
+    bellWaits_ = false;
+    Send();
     versionShown_ = ScreenVersion;
     needFull_ = false;
     FrameShown(&pace_, ClockTodUs());
+}
+
+// The terminal took what waited: a frame held back meanwhile goes now, and so does the
+// bell.
+void TerminalFrontend::AfterOutput() {
+    if (!TermWriterFlush(&writer_)) return;
+    if (needFull_ || (pace_.pending && FrameMayGo(pace_, ClockTodUs()))) {
+        DrawFrame();
+    } else if (bellWaits_) {
+        bellWaits_ = false;
+        TermWriterSend(&writer_, "\a");
+    }
 }
 
 void TerminalFrontend::Resize() {
@@ -166,16 +218,38 @@ void TerminalFrontend::Resize() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
         resize_term(ws.ws_row, ws.ws_col);
     needFull_ = true;
-    DrawFrame();
+    if (MayDraw()) DrawFrame();
 }
 
-// Hands the keys and presses on, in their order; Ctrl-C ends the program as F10 does.
-// Replies are in the reader's answers by now, and a paste is nothing. True when a key or
-// a press came.
+// Ctrl-Z or SIGTSTP: everything the program turned on goes off, the terminal gets its
+// modes back, and the program stops; continued, it turns all on again and draws the
+// whole screen. The watch runs on meanwhile: it keeps time by the clock.
+void TerminalFrontend::Stop() {
+    stopTyped_ = false;
+    if (!TermStopPossible()) return;
+    PutBack();
+    TermStopNow();
+    // The shell may have changed the modes meanwhile: those are the ones to leave.
+    TermSaveModes();
+    if (haveOurModes_) tcsetattr(STDIN_FILENO, TCSANOW, &ourModes_);
+    TermDrainWake();
+    out_ = EnterText();
+    TermModesOn(&modes_, out_);
+    Send();
+    Resize();
+}
+
+// Hands the keys and presses on, in their order; Ctrl-C ends the program as F10 does,
+// and Ctrl-Z stops it at the wait's next turn. Replies are in the reader's answers by
+// now, and a paste is nothing. True when a key or a press came.
 bool TerminalFrontend::PushKeys(const std::vector<TermToken>& tokens) {
     bool any = false;
     for (const TermToken& t : tokens) {
         int x, y;
+        if (t.kind == TT_KEY && t.key == TERMKEY_CTRL_Z) {
+            stopTyped_ = true;
+            continue;
+        }
         if (t.kind == TT_KEY && t.key == TERMKEY_CTRL_C) RequestStop(STOP_AS_F10);
         else if (t.kind == TT_KEY) KeyPush(t.key);
         else if (t.kind != TT_PRESS) continue;
@@ -205,26 +279,30 @@ void TerminalFrontend::AfterReplies() {
     }
     if (redraw) {
         needFull_ = true;
-        DrawFrame();
+        if (MayDraw()) DrawFrame();
     }
 }
 
 // ncurses on the terminal, with the modes the program needs; false (said why) where the
 // terminal type cannot be used.
 bool TerminalFrontend::StartCurses() {
-    term_ = newterm(nullptr, stdout, stdin);
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    cursesOut_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !cursesOut_) close(fd);
+    term_ = newterm(nullptr, cursesOut_ ? cursesOut_ : stdout, stdin);
     // A terminal that cannot place the cursor cannot show a picture.
     if (term_) {
         char* cup = tigetstr("cup");
         if (!cup || cup == (char*)-1) {
-            endwin();
-            delscreen(term_);
-            term_ = nullptr;
+            EndCurses();
+            TermPutModesBack();
         }
     }
     if (!term_) {
+        static std::string why;
         const char* t = std::getenv("TERM");
-        std::fprintf(stderr, "tikko: cannot use the terminal type \"%s\"\n", t ? t : "");
+        why = std::string("tikko: cannot use the terminal type \"") + (t ? t : "") + "\"";
+        SetFrontendNote(why.c_str());
         return false;
     }
     raw();
@@ -233,8 +311,8 @@ bool TerminalFrontend::StartCurses() {
     intrflush(stdscr, FALSE);
     // Input is ours: ncurses must not peek at standard input while it draws.
     typeahead(-1);
-    curs_set(0);
     leaveok(stdscr, TRUE);
+    haveOurModes_ = tcgetattr(STDIN_FILENO, &ourModes_) == 0;
     TermOutSetUp();
     return true;
 }
@@ -250,13 +328,16 @@ bool TerminalFrontend::Open() {
         TermSayWhyNoUtf8();
         std::exit(1);
     }
-    TermCatchResize(&handlers_);
+    TermCatchWakeSignals(&handlers_);
     TermSaveModes();
     if (!StartCurses()) {
-        TermReleaseResize(handlers_);
+        TermReleaseWakeSignals(handlers_);
         return false;
     }
     open_ = true;
+    TermWriterOpen(&writer_);
+    out_ = EnterText();
+    Send();
 
     reader_ = TermReader{};
     roundLate_ = false;
@@ -267,32 +348,42 @@ bool TerminalFrontend::Open() {
     pixelsRuledOut_ =
         TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
     if (TermQueryWanted(mode_, pixelsRuledOut_))
-        roundLate_ = !TermQueryRound(&reader_, [this](const std::vector<TermToken>& t) {
-            PushKeys(t);
-        });
+        roundLate_ = !TermQueryRound(&reader_, &writer_,
+                                     [this](const std::vector<TermToken>& t) { PushKeys(t); });
     TermModesOn(&modes_, out_);
-    WriteOut();
+    Send();
 
     needFull_ = true;
-    DrawFrame();
+    if (MayDraw()) DrawFrame();
     return true;
 }
 
+void TerminalFrontend::EndCurses() {
+    if (cursesOut_) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup3(null, fileno(cursesOut_), O_CLOEXEC);
+            close(null);
+        }
+    }
+    if (term_) delscreen(term_);
+    term_ = nullptr;
+    if (cursesOut_) std::fclose(cursesOut_);
+    cursesOut_ = nullptr;
+}
+
+// ncurses' own end (endwin) would wait for the terminal to take its text and its output
+// to drain: the writer puts the terminal back instead, and the modes go back at once.
 void TerminalFrontend::Close() {
     if (!open_) return;
     open_ = false;
-    if (view_) view_->End(out_);
+    PutBack();
     view_ = nullptr;
-    WriteOut();
-    TermModesOff(out_);
-    WriteOut();
-    attrset(A_NORMAL);
-    endwin();
-    delscreen(term_);
-    term_ = nullptr;
+    EndCurses();
     TermForgetRestore();
     TermReleaseCrashes(handlers_);
-    TermReleaseResize(handlers_);
+    TermReleaseWakeSignals(handlers_);
+    TermWriterClose(&writer_);
 }
 
 void TerminalFrontend::Present() {
@@ -301,7 +392,7 @@ void TerminalFrontend::Present() {
         pace_.pending = false;
         return;
     }
-    if (!needFull_ && !FrameMayGo(pace_, ClockTodUs())) {
+    if (!MayDraw() || (!needFull_ && !FrameMayGo(pace_, ClockTodUs()))) {
         pace_.pending = true;
         return;
     }
@@ -314,6 +405,7 @@ void TerminalFrontend::Wait(long long until_us) {
     std::vector<TermToken> tokens;
     for (;;) {
         if (StopRequest() != STOP_NONE) return;
+        if (stopTyped_) Stop();
         const long long now = ClockElapsedUs();
         const long long due = TermReadDue(&reader_);
         if (due >= 0 && now >= due) {
@@ -324,26 +416,33 @@ void TerminalFrontend::Wait(long long until_us) {
         // The caller's pass comes first: the Present after it shows what is pending, and
         // the pass's news with it.
         if (now >= until_us) return;
-        if (FrameDue(pace_, ClockTodUs())) DrawFrame();
+        if (MayDraw() && FrameDue(pace_, ClockTodUs())) DrawFrame();
 
+        // While the terminal has not taken the last frame, the next waits for it to, not
+        // for its slot.
         long long wake = until_us;
-        if (pace_.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        if (pace_.pending && MayDraw())
+            wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (TermReadDue(&reader_) >= 0) wake = std::min(wake, TermReadDue(&reader_));
         const long long us = std::max(0LL, wake - now);
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
-        struct pollfd fds[4] = {{STDIN_FILENO, POLLIN, 0},
+        struct pollfd fds[5] = {{STDIN_FILENO, POLLIN, 0},
                                 {TermWakeFd(), POLLIN, 0},
                                 {StopSignalFd(), POLLIN, 0},
-                                {KeySocketFd(), POLLIN, 0}};
-        int r = ppoll(fds, 4, &ts, nullptr);
+                                {KeySocketFd(), POLLIN, 0},
+                                {MayDraw() ? -1 : TermWriterFd(writer_), POLLOUT, 0}};
+        int r = ppoll(fds, 5, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        if (fds[4].revents) AfterOutput();
         if (fds[1].revents & POLLIN) {
             TermDrainWake();
-            Resize();
+            // SIGTSTP, or a resize or a continue.
+            if (TermTakeStop()) Stop();
+            else Resize();
         }
         if (fds[2].revents & POLLIN) return;   // a signal: the main loop sees the request
         // Keys from --send, in order with the keyboard's.
@@ -372,10 +471,11 @@ bool TerminalFrontend::ReadInput(std::vector<TermToken>* tokens) {
     return PushKeys(*tokens);
 }
 
+// A bell behind a frame the terminal has not taken goes out after it; one is enough.
 void TerminalFrontend::Sound(unsigned) {
     if (!open_) return;
-    ssize_t r = write(STDOUT_FILENO, "\a", 1);
-    (void)r;
+    if (MayDraw()) TermWriterSend(&writer_, "\a");
+    else bellWaits_ = true;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ unsigned short TermByteKey(unsigned char b) {
     switch (b) {
     case '\r': case '\n': return KEY_ENTER;
     case 0x03: return TERMKEY_CTRL_C;
+    case 0x1A: return TERMKEY_CTRL_Z;
     case '\t': return KEY_TAB;
     case 0x08: case 0x7F: return KEY_BACKSPACE;
     }

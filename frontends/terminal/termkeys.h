@@ -6,6 +6,8 @@
 
 // Ctrl-C's BIOS word; the front end turns it into a stop request rather than a key.
 constexpr unsigned short TERMKEY_CTRL_C = 0x2E03;
+// Ctrl-Z's; the front end stops the program as the terminal's own Ctrl-Z would.
+constexpr unsigned short TERMKEY_CTRL_Z = 0x2C1A;
 
 // A byte outside any sequence; 0 when it is no palmtop key. CR and LF are both Enter:
 // the reader takes the LF of a CR LF for the same press.

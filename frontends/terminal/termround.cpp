@@ -1,7 +1,6 @@
 #include "frontends/terminal/termround.h"
 
 #include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,10 +18,9 @@ constexpr long long QueryDeadlineUs = 250000;
 
 }  // namespace
 
-bool TermQueryRound(TermReader* reader,
+bool TermQueryRound(TermReader* reader, TermWriter* writer,
                     const std::function<void(const std::vector<TermToken>&)>& typed) {
-    const char* q = TermQueryText();
-    if (write(STDOUT_FILENO, q, std::strlen(q)) < 0) return false;
+    TermWriterSend(writer, TermQueryText());
     // The answers may come slowly, byte by byte: the reader waits for each whole.
     TermReadAwait(reader, TR_DEVICE_ATTRIBUTES, ClockElapsedUs());
     const long long deadline = ClockElapsedUs() + QueryDeadlineUs;
@@ -32,10 +30,17 @@ bool TermQueryRound(TermReader* reader,
         if (now >= deadline) break;
         const long long us = deadline - now;
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopSignalFd(), POLLIN, 0}};
-        const int r = ppoll(fds, 2, &ts, nullptr);
+        // A terminal that does not read yet gets the queries when it does.
+        struct pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                                {StopSignalFd(), POLLIN, 0},
+                                {TermWriterFd(*writer), POLLOUT, 0}};
+        if (TermWriterIdle(*writer)) fds[2].fd = -1;
+        const int r = ppoll(fds, 3, &ts, nullptr);
         if (r < 0 && errno != EINTR) break;
-        if (r <= 0 || (fds[1].revents & POLLIN)) continue;
+        if (fds[2].revents) TermWriterFlush(writer);
+        if (r <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ||
+            (fds[1].revents & POLLIN))
+            continue;
         unsigned char buf[256];
         const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "frontends/terminal/termreader.h"
+#include "frontends/terminal/termwriter.h"
 
-// Keys typed meanwhile are handed to `typed` as they come; a signal ends the round. True
-// when the round ended on the last answer, false on its deadline or a signal.
-bool TermQueryRound(TermReader* reader,
+// The queries go out through `writer`. Keys typed meanwhile are handed to `typed` as they
+// come; a signal ends the round. True when the round ended on the last answer, false on
+// its deadline or a signal.
+bool TermQueryRound(TermReader* reader, TermWriter* writer,
                     const std::function<void(const std::vector<TermToken>&)>& typed);

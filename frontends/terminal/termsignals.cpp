@@ -17,16 +17,25 @@ struct HandlerReach {
     volatile sig_atomic_t haveModes = 0;
     char restore[1024] = {};
     volatile sig_atomic_t restoreLen = 0;
+    volatile sig_atomic_t restoreFd = STDOUT_FILENO;
+    volatile sig_atomic_t restoreShared = 1;
+    volatile sig_atomic_t stopWanted = 0;
+    bool stopIgnored = false;
     bool exitHooked = false;
 };
 
 HandlerReach Reach;
 
+// A terminal that does not read gets nothing: the handler never waits for it.
 void PutBack() {
     const sig_atomic_t n = Reach.restoreLen;
     if (n > 0) {
-        ssize_t r = write(STDOUT_FILENO, Reach.restore, (size_t)n);
+        const int fd = Reach.restoreFd;
+        const int flags = Reach.restoreShared ? fcntl(fd, F_GETFL) : -1;
+        if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        ssize_t r = write(fd, Reach.restore, (size_t)n);
         (void)r;
+        if (flags >= 0) fcntl(fd, F_SETFL, flags);
     }
     if (Reach.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &Reach.modes);
 }
@@ -37,13 +46,24 @@ void OnCrash(int sig) {
     raise(sig);
 }
 
-void OnWake(int) {
-    const int saved = errno;
+void Poke() {
     if (Reach.wakePipe[1] >= 0) {
         char c = 1;
         ssize_t r = write(Reach.wakePipe[1], &c, 1);
         (void)r;
     }
+}
+
+void OnWake(int) {
+    const int saved = errno;
+    Poke();
+    errno = saved;
+}
+
+void OnStop(int) {
+    const int saved = errno;
+    Reach.stopWanted = 1;
+    Poke();
     errno = saved;
 }
 
@@ -56,7 +76,7 @@ void AtExit() {
 
 }  // namespace
 
-void TermCatchResize(TermSavedHandlers* saved) {
+void TermCatchWakeSignals(TermSavedHandlers* saved) {
     if (pipe2(Reach.wakePipe, O_NONBLOCK | O_CLOEXEC) < 0)
         Reach.wakePipe[0] = Reach.wakePipe[1] = -1;
     struct sigaction sa = {};
@@ -65,11 +85,19 @@ void TermCatchResize(TermSavedHandlers* saved) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &saved->winch);
     sigaction(SIGCONT, &sa, &saved->cont);
+    Reach.stopWanted = 0;
+    sigaction(SIGTSTP, nullptr, &saved->tstp);
+    Reach.stopIgnored = saved->tstp.sa_handler == SIG_IGN;
+    if (!Reach.stopIgnored) {
+        sa.sa_handler = OnStop;
+        sigaction(SIGTSTP, &sa, nullptr);
+    }
 }
 
-void TermReleaseResize(const TermSavedHandlers& saved) {
+void TermReleaseWakeSignals(const TermSavedHandlers& saved) {
     sigaction(SIGWINCH, &saved.winch, nullptr);
     sigaction(SIGCONT, &saved.cont, nullptr);
+    sigaction(SIGTSTP, &saved.tstp, nullptr);
     for (int& fd : Reach.wakePipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -86,9 +114,38 @@ void TermDrainWake() {
     }
 }
 
+bool TermTakeStop() {
+    const bool wanted = Reach.stopWanted;
+    Reach.stopWanted = 0;
+    return wanted;
+}
+
+bool TermStopPossible() {
+    return !Reach.stopIgnored && getsid(0) != getpid();
+}
+
+void TermStopNow() {
+    Reach.stopWanted = 0;
+    struct sigaction dfl = {}, ours;
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    Reach.stopWanted = 0;
+}
+
 void TermSaveModes() {
     Reach.haveModes = 0;
     Reach.haveModes = tcgetattr(STDIN_FILENO, &Reach.modes) == 0;
+}
+
+void TermPutModesBack() {
+    if (Reach.haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &Reach.modes);
 }
 
 void TermCatchCrashes(TermSavedHandlers* saved) {
@@ -109,10 +166,12 @@ void TermReleaseCrashes(const TermSavedHandlers& saved) {
         sigaction(TermCrashSignals[k], &saved.crash[k], nullptr);
 }
 
-void TermSetRestoreText(const std::string& text) {
+void TermSetRestoreText(const std::string& text, int fd, bool shared) {
     const size_t n = std::min(text.size(), sizeof Reach.restore);
     Reach.restoreLen = 0;
     std::memcpy(Reach.restore, text.data(), n);
+    Reach.restoreFd = fd;
+    Reach.restoreShared = shared;
     Reach.restoreLen = (sig_atomic_t)n;
 }
 
