@@ -81,14 +81,11 @@ void BM_HistoryIndexAfresh(benchmark::State& state) {
     Prepare(state.range(0));
     for (auto _ : state) {
         DFILE* f = dfopen(filnam.c_str(), "r");
-        LapScan s;
-        LapIndexPass(&s, f, NO_READS);
-        const char* texts[LapRun];
-        while (LapScanNext(&s, texts) > 0) {
-        }
-        LapIndexTaken(&s);
+        LapWhole w;
+        LapIndexWhole(f, NO_READS, &w);
         dfclose(f);
-        if (LapScanPieces(&s) != state.range(0)) state.SkipWithError("not every line was counted");
+        if (w.done.pieces + w.openPieces != state.range(0))
+            state.SkipWithError("not every line was counted");
     }
 }
 

@@ -36,6 +36,10 @@ int ExportChart(const char* format, const char* name, const char* output) {
     }
     // The whole file is read before the output is touched, and summed up on the way in a
     // fixed number of bins, so the memory is the same for any length.
+    if (!ChartPainterLoaded()) {
+        std::fprintf(stderr, "tikko: the chart needs cairo (libcairo.so.2), which cannot be loaded\n");
+        return 1;
+    }
     ChartSeries series;
     if (!ReadChartSeries(name, &series)) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));

@@ -8,6 +8,8 @@ typedef struct _cairo cairo_t;   // as <cairo.h> has it, which only the painter 
 void PaintChart(cairo_t* cr, const Chart& chart);
 // Text widths as PaintChart draws the texts, on any surface.
 TextWidth ChartTextWidth();
+// False when cairo, which draws the chart, cannot be loaded (chart/cairo_lazy.cpp).
+bool ChartPainterLoaded();
 // Hands back what cairo and fontconfig keep of the fonts until the process ends, so that a
 // leak checker reports the program's own memory only. No cairo object may be left.
 void ReleaseChartFonts();

@@ -65,6 +65,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program is linked with, as dpkg-shlibdeps finds their packages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cairo is opened only when a chart is drawn (chart/cairo_lazy.cpp), and --export svg|png
+# needs it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcairo2)
 if(TIKKO_HAVE_WINDOW)
   # SDL2 is opened only when a window opens (frontends/window/sdl_lazy.cpp).
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)

@@ -254,6 +254,14 @@ size_t dfblock(DFILE* f, const unsigned char** p) {
     return n;
 }
 
+size_t dfpread(DFILE* f, void* buf, size_t n, long long at) {
+    if (!f || f->writing || at < 0) return 0;
+    ssize_t got;
+    do got = pread(f->fd, buf, n, (off_t)at);
+    while (got < 0 && errno == EINTR);
+    return got > 0 ? (size_t)got : 0;
+}
+
 void dfsetbuf(DFILE* f, size_t size) {
     if (!f || f->buf) return;
     f->size = std::clamp(size, (size_t)1, MaxBuffer);

@@ -19,6 +19,10 @@ int dfgetl(char* s, int n, DFILE* f);
 // *p points at up to one buffer of them, valid until the next read; 0 at the end of the
 // file. Afterwards dftell gives the offset just past them.
 size_t dfblock(DFILE* f, const unsigned char** p);
+// Up to n bytes of the file as they are on disk from offset `at`, past the stream's buffer
+// and position, so that threads can read parts of one file side by side; 0 at the end of
+// the file or on an error.
+size_t dfpread(DFILE* f, void* buf, size_t n, long long at);
 // For a pass through the whole of a long file with dfblock: from here on the next blocks
 // are read on a thread of their own while the caller works (until dfseek or dfclose).
 // Files shorter than 8 MB from here are read as before.

@@ -258,6 +258,31 @@ TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
     }
 }
 
+// Reads at an offset give the bytes as they are on disk, CRs and 0x1A included, and leave
+// the stream's own reading where it was.
+TEST(DosFile, ReadsAtAnOffsetLeaveTheStreamAsItWas) {
+    const std::string p = TempDir() + "/parts.dat";
+    const std::string bytes = "one\r\ntwo\x1a three\r\n";
+    Spit(p, bytes);
+    DFILE* f = dfopen(p.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char s[40];
+    ASSERT_EQ(dfgetl(s, sizeof s, f), 4);
+    char buf[64];
+    for (size_t at : {(size_t)0, (size_t)4, (size_t)8, bytes.size() - 1}) {
+        const size_t got = dfpread(f, buf, sizeof buf, (long long)at);
+        EXPECT_EQ(std::string(buf, got), bytes.substr(at)) << "from " << at;
+    }
+    EXPECT_EQ(dfpread(f, buf, 3, 6), 3u);
+    EXPECT_EQ(std::string(buf, 3), "wo\x1a");
+    EXPECT_EQ(dfpread(f, buf, sizeof buf, (long long)bytes.size()), 0u);
+    EXPECT_EQ(dfpread(f, buf, sizeof buf, -1), 0u);
+    EXPECT_EQ(dftell(f), 5);
+    ASSERT_EQ(dfgetl(s, sizeof s, f), 3);
+    EXPECT_EQ(std::string(s, 3), "two");
+    dfclose(f);
+}
+
 // A long file read ahead on the stream's own thread gives the same bytes, in blocks of the
 // same sizes, as read plainly; a seek or a line read in the middle ends the reading ahead
 // and goes on from the right place, and so does a close half-way.

@@ -1,16 +1,22 @@
 // The lap file's reader against the readers' rules, written out here the plain way: text
 // mode drops every CR and ends at 0x1A, reads take 39 characters (the restore's) or 29
 // (a page's), and a piece is a lap when LapLineOk takes it. Each file is read with blocks
-// of many sizes, so that every line meets a block's end at every place.
+// of many sizes, so that every line meets a block's end at every place. The pass over the
+// whole file in parts finds what one scan finds, wherever the parts are cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "machine/dosfile.h"
 #include "tests/scriptrun.h"
 #include "timer/lapline.h"
 #include "timer/lapread.h"
+#include "timer/lapwhole.h"
 
 namespace {
 
@@ -259,6 +265,222 @@ TEST(LapRead, MarksThinOutWhenFull) {
             EXPECT_EQ(marks, every) << "stride " << s.stride;
         }
     }
+}
+
+// What a pass over the whole file leaves: its tally, the marks and the newest laps.
+struct Whole {
+    LapTally done;
+    long long openPieces = 0, stride = 0;
+    std::vector<long long> marks;
+    std::vector<std::string> newest;   // the newest first
+    bool operator==(const Whole& o) const {
+        return done.at == o.done.at && done.laps == o.done.laps &&
+               done.pageLaps == o.done.pageLaps && done.pieces == o.done.pieces &&
+               openPieces == o.openPieces && stride == o.stride && marks == o.marks &&
+               newest == o.newest;
+    }
+};
+
+std::ostream& operator<<(std::ostream& o, const Whole& w) {
+    o << "at " << w.done.at << ", " << w.done.laps << " laps, " << w.done.pageLaps
+      << " page laps, " << w.done.pieces << " + " << w.openPieces << " pieces, marks";
+    for (size_t k = 0; k < w.marks.size() && k < 12; ++k) o << " " << w.marks[k];
+    if (w.marks.size() > 12) o << " ... (" << w.marks.size() << ")";
+    o << " at stride " << w.stride << ", newest";
+    for (const std::string& t : w.newest) o << " [" << t << "]";
+    return o;
+}
+
+struct Reads {
+    LapReads reads;
+    long long stride;
+    size_t maxMarks;
+};
+
+// One scan from the start, the reader held against the rules above.
+Whole OneScan(const std::string& path, const Reads& r) {
+    Whole w;
+    DFILE* f = dfopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    if (!f) return w;
+    LapScan s;
+    LapScanStart(&s, f, r.reads, {}, &w.marks, r.stride, r.maxMarks);
+    const char* texts[LapRun];
+    std::vector<std::string> all;
+    while (const int n = LapScanNext(&s, texts))
+        for (int j = 0; j < n; ++j) all.emplace_back(texts[j], 23);
+    dfclose(f);
+    w.done = s.done;
+    w.openPieces = s.openPieces;
+    w.stride = s.stride;
+    for (size_t k = 0; k < all.size() && k < (size_t)LapNewest; ++k)
+        w.newest.push_back(all[all.size() - 1 - k]);
+    return w;
+}
+
+Whole InParts(const std::string& path, const Reads& r, const std::vector<long long>* cuts,
+              size_t block = 0) {
+    Whole w;
+    DFILE* f = dfopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    if (!f) return w;
+    LapWhole got;
+    LapWholePass(&got, f, r.reads, &w.marks, r.stride, r.maxMarks, cuts, block);
+    dfclose(f);
+    w.done = got.done;
+    w.openPieces = got.openPieces;
+    w.stride = got.stride;
+    for (int k = 0; k < got.newest; ++k) w.newest.emplace_back(got.texts[k], 23);
+    return w;
+}
+
+std::string Cuts(const std::vector<long long>& cuts) {
+    std::string s = "parts from";
+    for (long long c : cuts) s += " " + std::to_string(c);
+    return s;
+}
+
+// Every case cut at every byte (inside a CR LF, inside a long line, just after a 0x1A, at a
+// line's start and past the file's end), into two parts and into three, with reads of many
+// block sizes (smaller than a line, than the file, than the part).
+TEST(LapWholeParts, FindWhatOneScanFindsWhereverTheFileIsCut) {
+    const std::string path = MakeTempDir() + "/laps.dat";
+    const Reads kinds[] = {{RESTORE_READS, 1, 0}, {PAGE_READS, 2, 4}, {NO_READS, 1, 3}};
+    // Reads of a few bytes only in short files: a read a byte costs a system call.
+    const size_t blocks[2][7] = {{0, 1, 7, 25, 26, 64, 4096}, {0, 23, 25, 26, 64, 99, 4096}};
+    for (const Case& c : Cases()) {
+        WriteFile(path, c.bytes);
+        const Whole want[] = {OneScan(path, kinds[0]), OneScan(path, kinds[1]),
+                              OneScan(path, kinds[2])};
+        const Found rules = Model(c.bytes);
+        ASSERT_EQ(want[0].done.laps, (long long)rules.restore.size()) << c.what;
+        ASSERT_EQ(want[0].done.pieces + want[0].openPieces, rules.pieces) << c.what;
+        const long long size = (long long)c.bytes.size();
+        std::vector<long long> at;
+        for (long long k = 0; k <= size + 1; ++k)
+            if (size < 5000 || k < 40 || k % 997 == 0 || c.bytes.find('\n', k > 40 ? k - 40 : 0) < (size_t)k + 40)
+                at.push_back(k);
+        for (long long k : at) {
+            const size_t block = blocks[size < 400 ? 0 : 1][k % 7];
+            const int kind = (int)(k % 3);
+            for (const std::vector<long long>& cuts :
+                 {std::vector<long long>{k}, std::vector<long long>{k, k + 1 + k * 7 % 50}})
+                EXPECT_EQ(InParts(path, kinds[kind], &cuts, block), want[kind])
+                    << c.what << ", " << Cuts(cuts) << ", blocks of " << block;
+        }
+    }
+}
+
+// Files of thousands of laps cut into two to four parts anywhere: the parts number their own
+// marks, and the pass finds the marks of the whole from them, by the lines' lengths where
+// all the lines between two marks are lap lines of one length, else by reading them again.
+TEST(LapWholeParts, MarksAsOneScanNotesThem) {
+    const std::string path = MakeTempDir() + "/laps.dat";
+    std::string mixed;
+    for (int k = 1; k <= 3000; ++k) {
+        mixed += Lap(k, k % 7 == 0 ? "\n" : k % 11 == 0 ? "\r\r\n" : "\r\n");
+        if (k % 50 == 0) mixed += "not a lap\r\n";
+        if (k % 333 == 0) mixed += std::string(100, '~') + Lap(k);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"CR LF", Laps(1, 3000)},
+        {"a line feed alone", Laps(1, 3000, "\n")},
+        {"mixed", mixed},
+        {"the laps, then one long foreign line", Laps(1, 3000) + std::string(60000, 'x') + "\n"},
+        {"foreign lines, then the laps", std::string(30000, '\n') + Laps(1, 3000)},
+    };
+    const Reads kinds[] = {{PAGE_READS, 1, 0}, {NO_READS, 4, 0}, {RESTORE_READS, 4, 16},
+                           {NO_READS, 2, 5}, {PAGE_READS, 512, 8192}};
+    unsigned seed = 1;
+    auto next = [&seed](long long below) {
+        seed = seed * 1103515245 + 12345;
+        return (long long)((seed >> 8) % (unsigned long long)below);
+    };
+    for (const auto& file : files) {
+        WriteFile(path, file.bytes);
+        const long long size = (long long)file.bytes.size();
+        for (const Reads& kind : kinds) {
+            const Whole want = OneScan(path, kind);
+            for (int round = 0; round < 40; ++round) {
+                std::vector<long long> cuts;
+                const int parts = 2 + round % 3;
+                for (int k = 1; k < parts; ++k) cuts.push_back(next(size + 1));
+                if (round % 4 == 1)   // at lines' starts
+                    for (long long& c : cuts) c -= c % 25;
+                std::sort(cuts.begin(), cuts.end());
+                EXPECT_EQ(InParts(path, kind, &cuts, round % 2 ? 4096 : 0), want)
+                    << file.what << ", stride " << kind.stride << " up to " << kind.maxMarks
+                    << " marks, " << Cuts(cuts);
+            }
+        }
+    }
+}
+
+// After the pass, the watch's own lines are read on from where it ended, as one scan over
+// the grown file would read them: after whole lines, an unfinished one, or a 0x1A that the
+// append cut off.
+TEST(LapWholeParts, TheWatchsOwnLinesReadOnFromThePass) {
+    const std::string path = MakeTempDir() + "/laps.dat";
+    const struct {
+        std::string first, grown;
+    } cases[] = {
+        {Laps(1, 2000), Laps(1, 2100)},
+        {Laps(1, 2000) + Lap(2001).substr(0, 9), Laps(1, 2100)},
+        {Laps(1, 2000) + "\x1A", Laps(1, 2100)},
+    };
+    const Reads kind{RESTORE_READS, 4, 16};
+    for (const auto& c : cases) {
+        WriteFile(path, c.grown);
+        const Whole want = OneScan(path, kind);
+        WriteFile(path, c.first);
+        const long long size = (long long)c.first.size();
+        const std::vector<long long> cuts{size / 3, size / 2 + 11, size - 30};
+        Whole w = InParts(path, kind, &cuts, 512);
+        WriteFile(path, c.grown);
+        DFILE* f = dfopen(path.c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        LapScan s;
+        LapScanStart(&s, f, kind.reads, w.done, &w.marks, w.stride, kind.maxMarks);
+        const char* texts[LapRun];
+        while (LapScanNext(&s, texts) > 0) {
+        }
+        dfclose(f);
+        EXPECT_EQ(s.done.laps, want.done.laps);
+        EXPECT_EQ(s.done.pieces + s.openPieces, want.done.pieces + want.openPieces);
+        EXPECT_EQ(s.stride, want.stride);
+        EXPECT_EQ(w.marks, want.marks);
+    }
+}
+
+// Someone else appends laps while the pass reads the file in the parts it chooses: what it
+// found is what one scan finds in the file up to the line where the pass ended.
+TEST(LapWholeParts, AFileThatGrowsWhileItIsRead) {
+    const std::string dir = MakeTempDir(), path = dir + "/laps.dat";
+    WriteFile(path, Laps(1, 400000));   // 10 MB: as many parts as there are cores, up to 4
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::thread writer([fd] {
+        for (int k = 400001; k <= 402000; ++k) {
+            const std::string line = Lap(k);
+            if (write(fd, line.data(), line.size()) != (ssize_t)line.size()) return;
+        }
+    });
+    const Reads kind{PAGE_READS, 8, 0};
+    const Whole w = InParts(path, kind, nullptr);
+    writer.join();
+    close(fd);
+    const std::string prefix = dir + "/prefix.dat";
+    WriteFile(prefix, ReadFile(path).substr(0, (size_t)w.done.at));
+    const Whole want = OneScan(prefix, kind);
+    EXPECT_GE(w.done.laps, 400000);
+    EXPECT_EQ(w.done.laps, want.done.laps);
+    EXPECT_EQ(w.done.pageLaps, want.done.pageLaps);
+    EXPECT_EQ(w.done.pieces, want.done.pieces);
+    EXPECT_EQ(w.marks, want.marks);
+    EXPECT_EQ(w.newest, want.newest);
 }
 
 }  // namespace

@@ -27,27 +27,27 @@ void Restart(const DFILEID& id) {
 // A state that someone changed too recently may yet change again without showing it:
 // such an index serves the operation that took it, and the next look at the file takes it
 // afresh. What the watch wrote itself is known.
-void Keep(const LapScan* s, const DFILEID& id, bool own) {
-    Tally = s->done;
-    Stride = s->stride;
-    OpenPieces = s->openPieces;
+void Keep(const LapTally& done, long long stride, long long openPieces, const DFILEID& id,
+          bool own) {
+    Tally = done;
+    Stride = stride;
+    OpenPieces = openPieces;
     Indexed = id;
     Trusted = own || dfsettled(id);
     Grown = DFILEID();
 }
 
-}  // namespace
-
-void LapIndexPass(LapScan* s, DFILE* f, LapReads reads) {
-    Indexed = dfileid(f);
-    Restart(Indexed);
-    Trusted = false;
-    LapScanStart(s, f, reads, {}, &Marks, Stride, LapMarksMost);
-    dfreadahead(f);
+// The index taken afresh from the whole file.
+void TakeWhole(DFILE* f, LapReads reads, LapWhole* w, const DFILEID& id) {
+    Restart(id);
+    LapWholePass(w, f, reads, &Marks, Stride, LapMarksMost);
+    Keep(w->done, w->stride, w->openPieces, id, false);
 }
 
-void LapIndexTaken(const LapScan* s) {
-    Keep(s, Indexed, false);
+}  // namespace
+
+void LapIndexWhole(DFILE* f, LapReads reads, LapWhole* w) {
+    TakeWhole(f, reads, w, dfileid(f));
 }
 
 long long LapIndexUpdate(DFILE* f) {
@@ -56,15 +56,18 @@ long long LapIndexUpdate(DFILE* f) {
     // Only what the watch wrote after the indexed state is new: read on from the line
     // where the index ends (the file may have ended in an unfinished line, or in a 0x1A
     // that the append cut).
-    const bool grown = Trusted && now == Grown && now.size >= Tally.at;
-    if (!grown) Restart(now);
+    if (!(Trusted && now == Grown && now.size >= Tally.at)) {
+        LapWhole w;
+        TakeWhole(f, NO_READS, &w, now);
+        return Tally.pieces + OpenPieces;
+    }
     LapScan s;
-    LapScanStart(&s, f, NO_READS, grown ? Tally : LapTally(), &Marks, Stride, LapMarksMost);
+    LapScanStart(&s, f, NO_READS, Tally, &Marks, Stride, LapMarksMost);
     dfreadahead(f);
     const char* none[LapRun];
     while (LapScanNext(&s, none) > 0) {
     }
-    Keep(&s, now, grown);
+    Keep(s.done, s.stride, s.openPieces, now, true);
     return Tally.pieces + OpenPieces;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include "machine/dosfile.h"
 #include "timer/lapread.h"
+#include "timer/lapwhole.h"
 
 namespace tikko {
 
@@ -15,10 +16,9 @@ constexpr int LapMarkStride = 512;
 // from 8 million every 2,048, and so on.
 constexpr size_t LapMarksMost = 8192;
 
-// Starts a pass over the whole of f (open for reading) that takes the index on its way;
-// LapIndexTaken afterwards keeps what the pass found.
-void LapIndexPass(LapScan* s, DFILE* f, LapReads reads);
-void LapIndexTaken(const LapScan* s);
+// A pass over the whole of f (open for reading) that takes the index on its way, and
+// hands on the newest laps of the chosen reads.
+void LapIndexWhole(DFILE* f, LapReads reads, LapWhole* w);
 // Brings the index up to date with f, open for reading; the count of its reads of 39.
 long long LapIndexUpdate(DFILE* f);
 // Where a page pass begins that is to reach the page lap numbered `oldest`: the nearest

@@ -101,35 +101,66 @@ long long Offset(const LapScan* s, const unsigned char* q) {
     return s->eAt - (s->e - q);
 }
 
+// The shape of lines between two marks, when `len` bytes follow those of shape `was`.
+inline signed char Shaped(signed char was, int len) {
+    return was == len || was == 0 ? (signed char)len : (signed char)-1;
+}
+
+// The shape of the lines from one mark to the one after the next, once the mark between
+// them has gone.
+inline signed char Joined(signed char a, signed char b) {
+    return a == 0 ? b : b == 0 || a == b ? a : (signed char)-1;
+}
+
 // Notes the mark of the page lap about to be counted.
-inline void MarkPageLap(LapScan* s, long long lineAt) {
-    if (s->done.pageLaps != s->nextMark) return;
+void MarkPageLap(LapScan* s, long long lineAt) {
     std::vector<long long>& marks = *s->marks;
+    std::vector<signed char>* shapes = s->shapes;
     if (s->maxMarks && marks.size() >= s->maxMarks) {
         // Every other mark goes: those left are those of twice the stride.
+        if (shapes) {
+            std::vector<signed char>& sh = *shapes;
+            sh.push_back(s->shape);
+            size_t joined = 0;
+            for (size_t m = 0; m < sh.size(); m += 2)
+                sh[joined++] = m + 1 < sh.size() ? Joined(sh[m], sh[m + 1]) : sh[m];
+            sh.resize(joined);
+        }
         size_t kept = 0;
         for (size_t m = 0; m < marks.size(); m += 2) marks[kept++] = marks[m];
         marks.resize(kept);
         s->stride *= 2;
         if ((long long)kept * s->stride != s->done.pageLaps) {
             s->nextMark = (long long)kept * s->stride;
+            if (shapes) {
+                s->shape = shapes->back();
+                shapes->pop_back();
+            }
             return;
         }
+    } else if (shapes && !marks.empty()) {
+        shapes->push_back(s->shape);
     }
+    s->shape = 0;
     marks.push_back(lineAt);
     s->nextMark += s->stride;
 }
 
-// Quick lines from s->p on, while they come; their texts go to `texts` from n on.
+// Quick lines from s->p on, while they come and begin before s->to; their texts go to
+// `texts` from n on.
 int QuickRun(LapScan* s, const char** texts, int n) {
     const unsigned char* p = s->p;
     const unsigned char* const e = s->e;
+    const long long room = s->to - Offset(s, p);
+    const unsigned char* const starts = room < e - p ? p + room : e;   // lines begin before
     const bool handOn = s->reads != NO_READS;
     const long long before = s->done.pageLaps;
+    signed char shape = s->shape;
     for (;;) {
         // Four lines of the file's own CR LF form at a time, looked at side by side, while
         // no mark falls among them.
-        while (e - p >= 100 && n <= LapRun - 4 && s->nextMark - s->done.pageLaps >= 4) {
+        while (e - p >= 100 && starts - p > 75 && n <= LapRun - 4 &&
+               s->nextMark - s->done.pageLaps >= 4) {
             if (!(QuickCrLf(p) & QuickCrLf(p + 25) & QuickCrLf(p + 50) & QuickCrLf(p + 75)))
                 break;
             if (handOn) {
@@ -139,17 +170,24 @@ int QuickRun(LapScan* s, const char** texts, int n) {
                 texts[n + 3] = reinterpret_cast<const char*>(p + 75);
                 n += 4;
             }
+            shape = Shaped(shape, 25);
             s->done.pageLaps += 4;
             p += 100;
         }
-        if (e - p < 25 || n == LapRun) break;
+        if (e - p < 25 || p >= starts || n == LapRun) break;
         const int len = QuickLap(p);
         if (!len) break;
-        if (s->marks) MarkPageLap(s, Offset(s, p));
+        if (s->done.pageLaps == s->nextMark) {
+            s->shape = shape;
+            MarkPageLap(s, Offset(s, p));
+            shape = s->shape;
+        }
+        shape = Shaped(shape, len);
         s->done.pageLaps++;
         if (handOn) texts[n++] = reinterpret_cast<const char*>(p);
         p += len;
     }
+    s->shape = shape;
     const long long got = s->done.pageLaps - before;
     s->done.laps += got;
     s->done.pieces += got;
@@ -189,9 +227,13 @@ int EndLine(LapScan* s, const char** texts, int n) {
     const bool restoreLap = ok && len % Piece == 24;
     const bool pageLap = ok && len % PagePiece == 24;
     if (pageLap) {
-        if (s->marks) MarkPageLap(s, s->lineAt);
+        if (s->done.pageLaps == s->nextMark) MarkPageLap(s, s->lineAt);
         s->done.pageLaps++;
     }
+    // A lap line that a block's end cut, or with its CR elsewhere, is of the same shape as
+    // a quick one of its length.
+    const long long bytes = Offset(s, s->p) - s->lineAt;
+    s->shape = pageLap && (bytes == 24 || bytes == 25) ? Shaped(s->shape, (int)bytes) : -1;
     if (restoreLap) s->done.laps++;
     if (s->reads == RESTORE_READS ? restoreLap : s->reads == PAGE_READS && pageLap) {
         std::memcpy(s->copies[n], s->tail, 23);
@@ -202,10 +244,8 @@ int EndLine(LapScan* s, const char** texts, int n) {
     return n;
 }
 
-}  // namespace
-
-void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from,
-                  std::vector<long long>* marks, long long stride, size_t maxMarks) {
+void Begin(LapScan* s, DFILE* f, LapReads reads, const LapTally& from,
+           std::vector<long long>* marks, long long stride, size_t maxMarks, long long next) {
     s->f = f;
     s->reads = reads;
     s->done = from;
@@ -213,24 +253,69 @@ void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from,
     s->marks = marks;
     s->stride = stride;
     s->maxMarks = maxMarks;
-    // The first page lap from here that gets a mark.
-    s->nextMark = marks ? (from.pageLaps + stride - 1) / stride * stride : LLONG_MAX;
-    s->ended = dfseek(f, (long)from.at) != 0;
+    s->nextMark = marks ? next : LLONG_MAX;
+    s->ended = false;
     s->p = s->e = nullptr;
     s->eAt = from.at;
+    s->buf = nullptr;
+    s->bufSize = 0;
+    s->to = LLONG_MAX;
+    s->shapes = nullptr;
+    s->shape = 0;
     s->inLine = false;
     s->lineAt = s->lineLen = 0;
     s->tailLen = 0;
 }
 
+}  // namespace
+
+void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from,
+                  std::vector<long long>* marks, long long stride, size_t maxMarks) {
+    // The first page lap from here that gets a mark.
+    Begin(s, f, reads, from, marks, stride, maxMarks, (from.pageLaps + stride - 1) / stride * stride);
+    s->ended = dfseek(f, (long)from.at) != 0;
+}
+
+void LapScanPart(LapScan* s, DFILE* f, LapReads reads, long long from, long long to,
+                 unsigned char* buf, size_t size, std::vector<long long>* marks,
+                 long long stride, size_t maxMarks, long long firstMark,
+                 std::vector<signed char>* shapes) {
+    LapTally start;
+    start.at = from;
+    Begin(s, f, reads, start, marks, stride, maxMarks, firstMark);
+    s->buf = buf;
+    s->bufSize = size;
+    s->to = to;
+    if (marks) s->shapes = shapes;
+}
+
+long long LapLineStart(DFILE* f, unsigned char* buf, size_t size, long long from, long long to) {
+    if (from <= 0) return to > 0 ? 0 : -1;
+    // A line begins after a line feed at from - 1 or later, and before `to`.
+    for (long long at = from - 1; at < to - 1;) {
+        const size_t got = dfpread(f, buf, (size_t)std::min<long long>((long long)size, to - 1 - at), at);
+        if (got == 0) return -1;
+        if (const void* lf = std::memchr(buf, '\n', got))
+            return at + (static_cast<const unsigned char*>(lf) - buf) + 1;
+        at += (long long)got;
+    }
+    return -1;
+}
+
 int LapScanNext(LapScan* s, const char** texts) {
     int n = 0;
     while (n < LapRun) {
+        if (!s->inLine && Offset(s, s->p) >= s->to) {
+            // The next line begins in the part after this one.
+            s->ended = true;
+            s->p = s->e;
+            break;
+        }
         if (s->p == s->e) {
             // The texts handed on so far live in this block: they go out before the next.
             if (s->ended || n > 0) break;
-            const unsigned char* b;
-            const size_t got = dfblock(s->f, &b);
+            const unsigned char* b = s->buf;
+            const size_t got = b ? dfpread(s->f, s->buf, s->bufSize, s->eAt) : dfblock(s->f, &b);
             if (got == 0) {
                 s->ended = true;
                 if (s->inLine) s->openPieces = (s->lineLen + Piece - 1) / Piece;
@@ -238,12 +323,12 @@ int LapScanNext(LapScan* s, const char** texts) {
             }
             s->p = b;
             s->e = b + got;
-            s->eAt = dftell(s->f);
+            s->eAt = s->buf ? s->eAt + (long long)got : dftell(s->f);
             continue;
         }
         if (!s->inLine) {
             n = QuickRun(s, texts, n);
-            if (n == LapRun || s->p == s->e) continue;
+            if (n == LapRun || s->p == s->e || Offset(s, s->p) >= s->to) continue;
             s->inLine = true;
             s->lineAt = Offset(s, s->p);
             s->lineLen = 0;

@@ -2,7 +2,9 @@
 // marks and pages, and the export take their laps from here, as the readers' rules give
 // them: text mode (every CR dropped, a 0x1A the end of the file), reads of at most 39
 // characters (the restore, the window's count, the export) or 29 (a history page), a long
-// line arriving in pieces that are each judged on their own by LapLineOk.
+// line arriving in pieces that are each judged on their own by LapLineOk. A pass reads a
+// stream from a line on, or one part of the file for a pass over the whole in parts
+// (timer/lapwhole.h).
 #pragma once
 #include <vector>
 
@@ -42,6 +44,18 @@ struct LapScan {
     // The block of the file in hand, and the file offset just past it.
     const unsigned char *p, *e;
     long long eAt;
+    // A pass over a part of the file (LapScanPart) reads its blocks with dfpread into
+    // `buf` and stops before the first line that begins at `to` or later; a pass over a
+    // stream has no `buf`, and its `to` lies past any file.
+    unsigned char* buf;
+    size_t bufSize;
+    long long to;
+    // When set, what the lines between two marks were: shapes[m] for those from mark m up to
+    // mark m + 1, `shape` for those after the last mark. 24 or 25: each of them a lap line of
+    // the quick shape of that length, so that the line of the k-th page lap after a mark
+    // begins k times that many bytes after it; -1: not so; 0: no line yet.
+    std::vector<signed char>* shapes;
+    signed char shape;
     // A line being read the slow way: where it began, its length without CRs so far, and
     // its last 23 characters.
     bool inLine;
@@ -57,6 +71,18 @@ struct LapScan {
 void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from = {},
                   std::vector<long long>* marks = nullptr, long long stride = 512,
                   size_t maxMarks = 0);
+// A pass over the lines that begin in [from, to) of f, `from` the start of a line; the last
+// of them is read to its end, wherever that is. Blocks of `size` bytes are read into `buf`.
+// The marks, when given, are those of the part's own page laps numbered firstMark +
+// stride * m + 1 (counted from the part's first), thinned at maxMarks when firstMark is 0,
+// with their shapes when `shapes` is given.
+void LapScanPart(LapScan* s, DFILE* f, LapReads reads, long long from, long long to,
+                 unsigned char* buf, size_t size, std::vector<long long>* marks = nullptr,
+                 long long stride = 512, size_t maxMarks = 0, long long firstMark = 0,
+                 std::vector<signed char>* shapes = nullptr);
+// Where the first line that begins in [from, to) of f begins (a line begins at 0 and after
+// every line feed), or -1 when none does; `buf` holds `size` bytes for the reads.
+long long LapLineStart(DFILE* f, unsigned char* buf, size_t size, long long from, long long to);
 // The next laps of the chosen reads, in the order of the file: the number of texts put in
 // `texts`, 0 at the end. A text is the 23 characters of a lap line (lap time, a blank,
 // total time), not terminated, valid until the next call.

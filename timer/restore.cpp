@@ -35,25 +35,17 @@ void ReadWatch() {
     // Every accepted line moves the list down by one and comes in at entry 1: the six
     // newest laps end up there, and of what the entries held before as many as fit below.
     // The same pass takes the history window's marks.
-    LapScan scan;
-    LapIndexPass(&scan, f, RESTORE_READS);
-    char newest[6][23];
-    long long found = 0;
-    const char* texts[LapRun];
-    while (const int n = LapScanNext(&scan, texts)) {
-        for (int k = n > 6 ? n - 6 : 0; k < n; ++k)
-            std::memcpy(newest[(found + k) % 6], texts[k], 23);
-        found += n;
-    }
-    LapIndexTaken(&scan);
+    LapWhole whole;
+    LapIndexWhole(f, RESTORE_READS, &whole);
     dfclose(f);
-    const int moved = found < 6 ? (int)found : 6;
+    const long long found = whole.done.laps;
+    const int moved = whole.newest;
     for (int k = 6; k > moved; --k) {
         std::memcpy(lplist[k], lplist[k - moved], 12);
         std::memcpy(rlist[k], rlist[k - moved], 12);
     }
     for (int k = 1; k <= moved; ++k) {
-        const char* s = newest[(found - k) % 6];
+        const char* s = whole.texts[k - 1];
         std::memcpy(lplist[k], s, 11);
         lplist[k][11] = 0;
         std::memcpy(rlist[k], s + 12, 11);

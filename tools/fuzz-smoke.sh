@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 secs=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
-targets=(restore history setup script termkeys export)
+targets=(restore history setup script termkeys export lapwhole)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DTIKKO_FUZZ=ON -DTIKKO_BENCH=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
