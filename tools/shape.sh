@@ -31,7 +31,7 @@ for fe in terminal window script; do
     n=$(for o in $objs; do objdump -t "$o"; done |
         awk '$0 ~ / O / && ($0 ~ /[ \t]\.bss[ \t]/ || $0 ~ /[ \t]\.data[ \t]/ ||
              $0 ~ /[ \t]\.bss\./ || $0 ~ /[ \t]\.data\./) && $0 !~ /\.data\.rel\.ro/' |
-        grep -vc -e '_ZGV' -e '_ZTV' -e '_ZTI' || true)
+        grep -vc -e '_ZGV' -e '_ZTV' -e '_ZTI' -e 'DW\.ref\.' || true)
     echo "$fe: $n"
     total=$((total + n))
 done
