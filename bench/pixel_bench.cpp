@@ -19,13 +19,15 @@ using namespace tikko;
 
 namespace {
 
+TermLook Look;
+
 // The main screen with a running watch in its second lap, and the terminal's cursor moves.
 void SetUp() {
     static bool done = false;
     if (done) return;
     done = true;
     newterm("xterm-256color", std::fopen("/dev/null", "w"), stdin);
-    TermOutSetUp();
+    TermOutSetUp(&Look);
     StartScreen();
     t0 = lap = now = {12, 9, 0, 0};
     lap2 = {30, 0, 0, 0};
@@ -42,8 +44,9 @@ void Pass() {
 }
 
 // kitty's 80 x 24 at 9 x 18 pixels; xterm's with DejaVu Sans Mono 10.
-TermSize Size(TermView* v) {
-    return v == KittyView() ? TermSize{80, 24, 720, 432, 9, 18} : TermSize{80, 24, 640, 408, 8, 17};
+TermSize Size(const TermView* v) {
+    return std::string(v->Name()) == "kitty" ? TermSize{80, 24, 720, 432, 9, 18}
+                                             : TermSize{80, 24, 640, 408, 8, 17};
 }
 
 void Full(benchmark::State& state, TermView* v) {
@@ -74,10 +77,10 @@ void RunningFrame(benchmark::State& state, TermView* v) {
     state.counters["bytes"] = bytes / (double)state.iterations();
 }
 
-void BM_KittyFull(benchmark::State& s) { Full(s, KittyView()); }
-void BM_SixelFull(benchmark::State& s) { Full(s, SixelView()); }
-void BM_KittyRunningFrame(benchmark::State& s) { RunningFrame(s, KittyView()); }
-void BM_SixelRunningFrame(benchmark::State& s) { RunningFrame(s, SixelView()); }
+void BM_KittyFull(benchmark::State& s) { Full(s, MakeKittyView(Look).get()); }
+void BM_SixelFull(benchmark::State& s) { Full(s, MakeSixelView(Look).get()); }
+void BM_KittyRunningFrame(benchmark::State& s) { RunningFrame(s, MakeKittyView(Look).get()); }
+void BM_SixelRunningFrame(benchmark::State& s) { RunningFrame(s, MakeSixelView(Look).get()); }
 
 BENCHMARK(BM_KittyFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelFull)->Unit(benchmark::kMicrosecond);

@@ -29,7 +29,9 @@ namespace {
 
 using Screen = std::vector<unsigned char>;
 
-// Cursor moves come from terminfo, as in the program.
+// What the views draw with; its cursor moves come from terminfo, as in the program.
+TermLook Look;
+
 void SetUpTerminfo() {
     static bool done = false;
     if (done) return;
@@ -37,7 +39,7 @@ void SetUpTerminfo() {
     int err = 0;
     const int fd = open("/dev/null", O_WRONLY);
     ASSERT_EQ(setupterm("xterm-256color", fd, &err), OK);
-    TermOutSetUp();
+    TermOutSetUp(&Look);
 }
 
 Screen FromPicture(const Picture& p) {
@@ -176,12 +178,12 @@ Colours SixelColoursWanted() { return {11 << 16 | 14 << 8 | 11, 62 << 16 | 68 <<
 // colours are in whole percent, the window's the nearest).
 const struct ViewCase {
     const char* name;
-    TermView* (*view)();
+    std::unique_ptr<TermView> (*make)(const TermLook&);
     Colours colours, noColour;
     int noColourGeometry;   // the one of kGeometries that NO_COLOR is tried at
 } kViews[] = {
-    {"kitty", KittyView, KittyColoursWanted(), {0x000000, 0xFFFFFF}, 1},
-    {"sixel", SixelView, SixelColoursWanted(), {0x000000, 100 << 16 | 100 << 8 | 100}, 0},
+    {"kitty", MakeKittyView, KittyColoursWanted(), {0x000000, 0xFFFFFF}, 1},
+    {"sixel", MakeSixelView, SixelColoursWanted(), {0x000000, 100 << 16 | 100 << 8 | 100}, 0},
 };
 
 TEST(PixelViews, EachViewShowsEveryScreen) {
@@ -191,7 +193,7 @@ TEST(PixelViews, EachViewShowsEveryScreen) {
         for (const Geometry& g : kGeometries) {
             SCOPED_TRACE(testing::Message() << v.name << ", " << g.cols << " x " << g.rows
                                             << " cells of " << g.cellW << " x " << g.cellH);
-            RunScreens(v.view(), g, v.colours);
+            RunScreens(v.make(Look).get(), g, v.colours);
         }
 }
 
@@ -212,34 +214,35 @@ TEST(PixelViews, SixelShowsEveryScreen) {
         TermDrawing d;
         d.sixelOver = w.over;
         d.sixelBytes = w.bytes;
-        PixelViewsUse(d);
+        Look.drawing = d;
         for (const Geometry& g : kGeometries) {
             SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of "
                                             << g.cellW << " x " << g.cellH << ", way "
                                             << &w - ways);
-            RunScreens(SixelView(), g, w.bytes ? KittyColoursWanted() : SixelColoursWanted(),
+            RunScreens(MakeSixelView(Look).get(), g, w.bytes ? KittyColoursWanted() : SixelColoursWanted(),
                        w.takesCells);
         }
     }
-    PixelViewsUse(TermDrawing());
+    Look.drawing = TermDrawing();
 }
 
 // Changed pixels alone are wrong where a picture takes over whole cells: the model tells.
 TEST(PixelViews, ChangesAloneFailWhereCellsAreTakenOver) {
+    const auto sixel = MakeSixelView(Look);
     SetUpTerminfo();
     unsetenv("NO_COLOR");
     TermDrawing d;
     d.sixelOver = SIXEL_OVER_KEEPS;
-    PixelViewsUse(d);
+    Look.drawing = d;
     PixelTerminal term(80, 24, 8, 17);
     term.sixelTakesCells = true;
     TermSize size{80, 24, 640, 408, 8, 17};
     std::string out;
     std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
-    SixelView()->Begin(size);
-    SixelView()->Frame(out);
+    sixel->Begin(size);
+    sixel->Frame(out);
     std::memcpy(ScreenMem, RealScreens()[3].data(), sizeof ScreenMem);
-    SixelView()->Frame(out);
+    sixel->Frame(out);
     term.Feed(out);
     ASSERT_EQ(term.error, "");
     const PixelPlace place = PixelPlaceLcd(size);
@@ -250,7 +253,7 @@ TEST(PixelViews, ChangesAloneFailWhereCellsAreTakenOver) {
             wrong += p.at(place.originX + x, place.originY + y) !=
                      (ScreenPixel(x, y) ? SixelColoursWanted().ink : SixelColoursWanted().back);
     EXPECT_GT(wrong, 0);
-    PixelViewsUse(TermDrawing());
+    Look.drawing = TermDrawing();
 }
 
 TEST(PixelViews, NoColorIsBlackOnWhite) {
@@ -258,7 +261,7 @@ TEST(PixelViews, NoColorIsBlackOnWhite) {
     setenv("NO_COLOR", "1", 1);
     for (const ViewCase& v : kViews) {
         SCOPED_TRACE(v.name);
-        RunScreens(v.view(), kGeometries[v.noColourGeometry], v.noColour);
+        RunScreens(v.make(Look).get(), kGeometries[v.noColourGeometry], v.noColour);
     }
     unsetenv("NO_COLOR");
 }
@@ -266,17 +269,18 @@ TEST(PixelViews, NoColorIsBlackOnWhite) {
 // A large scale makes pictures longer than one part of a command: the parts follow the
 // protocol's rules (the terminal checks them) and still make the whole picture.
 TEST(PixelViews, KittyPicturesInParts) {
+    const auto kitty = MakeKittyView(Look);
     SetUpTerminfo();
     PixelTerminal term(400, 130, 9, 18);
     TermSize size{400, 130, 3600, 2340, 9, 18};
     const PixelPlace place = PixelPlaceLcd(size);
     ASSERT_EQ(place.scale, 5);
     std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
-    KittyView()->Begin(size);
+    kitty->Begin(size);
     std::string out;
-    KittyView()->Frame(out);
+    kitty->Frame(out);
     std::memcpy(ScreenMem, RealScreens()[8].data(), sizeof ScreenMem);   // the history window
-    KittyView()->Frame(out);
+    kitty->Frame(out);
     term.Feed(out);
     ASSERT_EQ(term.error, "");
     EXPECT_EQ(term.maxPart, 4096);
@@ -314,6 +318,7 @@ TEST(PixelViews, PlaceAndFit) {
 // at 162 x 38 cells of 8 x 17 (1296 x 646 pixels) leaves scale 1, a larger limit allows 2,
 // a smaller one than the LCD none. kitty pictures have no such limit.
 TEST(PixelViews, SixelKeepsToTheLargestPictureTaken) {
+    const auto sixel = MakeSixelView(Look), kitty = MakeKittyView(Look);
     const TermSize size{162, 38, 1296, 646, 8, 17};
     struct Case {
         int maxW, maxH;
@@ -334,27 +339,67 @@ TEST(PixelViews, SixelKeepsToTheLargestPictureTaken) {
         d.maxWidth = c.maxW;
         d.maxHeight = c.maxH;
         d.sixelOver = c.over;
-        PixelViewsUse(d);
-        EXPECT_EQ(SixelView()->Fits(size), c.scale > 0);
-        EXPECT_TRUE(KittyView()->Fits(size));
+        Look.drawing = d;
+        EXPECT_EQ(sixel->Fits(size), c.scale > 0);
+        EXPECT_TRUE(kitty->Fits(size));
         if (c.scale == 0) continue;
-        SixelView()->Begin(size);
+        sixel->Begin(size);
         int x = -1, y = -1;
         // The LCD's last pixel lies at the scale's place.
         const PixelPlace p = PixelPlaceAt(size, c.scale);
-        EXPECT_TRUE(SixelView()->PixelToLcd(p.originX + 640 * c.scale - 1,
+        EXPECT_TRUE(sixel->PixelToLcd(p.originX + 640 * c.scale - 1,
                                             p.originY + 200 * c.scale - 1, &x, &y));
         EXPECT_EQ(x, 639);
         EXPECT_EQ(y, 199);
-        EXPECT_FALSE(SixelView()->PixelToLcd(p.originX + 640 * c.scale, p.originY, &x, &y));
+        EXPECT_FALSE(sixel->PixelToLcd(p.originX + 640 * c.scale, p.originY, &x, &y));
     }
-    PixelViewsUse(TermDrawing());
+    Look.drawing = TermDrawing();
+}
+
+// A refusal of the kitty view's edits: only one of the image it sends now counts, and from
+// its next Begin on it sends whole pictures under another id, whose refusals count instead.
+TEST(PixelViews, KittyRefusalsOfItsImageOnly) {
+    SetUpTerminfo();
+    Look.drawing = TermDrawing();
+    const auto kitty = MakeKittyView(Look);
+    const TermSize size{80, 24, 720, 432, 9, 18};
+    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    kitty->Begin(size);
+    std::string out;
+    kitty->Frame(out);
+    const auto id = [](const std::string& text) {
+        const size_t at = text.find(",i=");
+        return at == std::string::npos ? -1L : std::stol(text.substr(at + 3));
+    };
+    const long edited = id(out);
+    ASSERT_GT(edited, 0);
+    EXPECT_FALSE(kitty->Refused(edited + 1));
+    EXPECT_TRUE(kitty->Refused(edited));
+    // Until the next Begin it goes on editing the image it has.
+    std::memcpy(ScreenMem, RealScreens()[3].data(), sizeof ScreenMem);
+    out.clear();
+    kitty->Frame(out);
+    EXPECT_NE(out.find("a=f,i=" + std::to_string(edited)), std::string::npos);
+    kitty->Begin(size);
+    out.clear();
+    kitty->Frame(out);
+    EXPECT_NE(out.find("a=T"), std::string::npos);
+    const long whole = id(out);
+    EXPECT_NE(whole, edited);
+    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    out.clear();
+    kitty->Frame(out);
+    EXPECT_NE(out.find("a=T"), std::string::npos) << "a whole picture again";
+    EXPECT_EQ(id(out), whole);
+    EXPECT_FALSE(kitty->Refused(edited)) << "an edit's refusal is old news now";
+    EXPECT_TRUE(kitty->Refused(whole));
 }
 
 // A pixel of the text area to the LCD pixel it shows, and a cell to the pixel in its middle.
 TEST(PixelViews, PixelsAndCellsToLcd) {
     SetUpTerminfo();
-    TermView* v = KittyView();
+    const auto kitty = MakeKittyView(Look);
+    TermView* v = kitty.get();
     v->Begin({100, 40, 1300, 1040, 13, 26});   // scale 2 at 10,307
     int x = -1, y = -1;
     EXPECT_TRUE(v->PixelToLcd(10, 307, &x, &y));

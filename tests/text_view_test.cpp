@@ -12,6 +12,8 @@
 
 namespace {
 
+const TermLook kLook;
+
 TermSize Size(int cols, int rows) {
     TermSize s;
     s.cols = cols;
@@ -20,7 +22,8 @@ TermSize Size(int cols, int rows) {
 }
 
 TEST(TextView, FitsEightyByTwentyTwoAndMore) {
-    TermView* v = TextView();
+    const auto view = MakeTextView(kLook);
+    TermView* v = view.get();
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v->Name(), "text");
     EXPECT_TRUE(v->Fits(Size(80, 22)));
@@ -36,7 +39,8 @@ TEST(TextView, FitsEightyByTwentyTwoAndMore) {
 // is left out, below 24 also row 3, below 23 row 9: at 22 rows the terminal's row 1 shows
 // the LCD's row 2, row 2 its row 4, row 7 its row 10.
 TEST(TextView, CellToLcdAtEachSize) {
-    TermView* v = TextView();
+    const auto view = MakeTextView(kLook);
+    TermView* v = view.get();
     struct Case {
         int cols, rows, col, row;
         bool inside;
@@ -126,7 +130,8 @@ TEST(TextBar, BoxesStayApart) {
 // The front end asks a view for its End ahead, for the text a crash writes: that must
 // leave the view as it is, its first frame still whole.
 TEST(TextView, EndAskedAheadLeavesTheViewAsItIs) {
-    for (auto [v, size] : {std::pair{TextView(), Size(80, 24)}, {BrailleView(), Size(330, 55)}}) {
+    const auto text = MakeTextView(kLook), braille = MakeBrailleView(kLook);
+    for (auto [v, size] : {std::pair{text.get(), Size(80, 24)}, {braille.get(), Size(330, 55)}}) {
         SCOPED_TRACE(v->Name());
         v->Begin(size);
         std::string first, second, frame;

@@ -11,22 +11,23 @@
 
 namespace {
 
-bool HalfAllowed = false;
-
 struct BrailleTermView : TermView {
+    const TermLook& look;
     bool half = false;
     int cols = 0, rows = 0;
     int originX = 0, originY = 0;
     bool all = true;   // the next frame sends every character
     // What the terminal shows: the dot pattern of every cell, -1 where it is not known.
-    short shown[BrailleFullRows][BrailleFullCols];
-    unsigned long rowShown[ScreenHeight];
+    short shown[BrailleFullRows][BrailleFullCols] = {};
+    unsigned long rowShown[ScreenHeight] = {};
+
+    explicit BrailleTermView(const TermLook& l) : look(l) {}
 
     const char* Name() const override { return "braille"; }
 
     bool Fits(const TermSize& s) const override {
         if (s.cols >= BrailleFullCols && s.rows >= BrailleFullRows) return true;
-        return HalfAllowed && s.cols >= BrailleHalfCols && s.rows >= BrailleHalfRows;
+        return look.halfBraille && s.cols >= BrailleHalfCols && s.rows >= BrailleHalfRows;
     }
 
     void Begin(const TermSize& s) override {
@@ -51,7 +52,7 @@ struct BrailleTermView : TermView {
                 col++;
                 continue;
             }
-            AppendMove(out, originY + row, originX + col);
+            AppendMove(out, look, originY + row, originX + col);
             while (col < cols && (all || shown[row][col] != dots[col])) {
                 AppendUtf8(out, (char32_t)BrailleChar(dots[col]));
                 shown[row][col] = dots[col];
@@ -62,7 +63,7 @@ struct BrailleTermView : TermView {
 
     void Frame(std::string& out) override {
         const size_t start = out.size();
-        out += LcdColoursOn();
+        out += look.lcdOn;
         const size_t body = out.size();
         for (int row = 0; row < rows; row++) {
             int first, count;
@@ -73,7 +74,7 @@ struct BrailleTermView : TermView {
             if (dirty) DrawRow(out, row);
         }
         if (out.size() == body) out.resize(start);
-        else out += LcdColoursOff();
+        else out += look.lcdOff;
         std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), rowShown);
         all = false;
     }
@@ -93,11 +94,6 @@ struct BrailleTermView : TermView {
 
 }  // namespace
 
-void BrailleViewHalf(bool allowed) {
-    HalfAllowed = allowed;
-}
-
-TermView* BrailleView() {
-    static BrailleTermView view;
-    return &view;
+std::unique_ptr<TermView> MakeBrailleView(const TermLook& look) {
+    return std::make_unique<BrailleTermView>(look);
 }

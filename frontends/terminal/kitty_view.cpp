@@ -22,12 +22,14 @@ struct KittyTermView : PixelTermView {
     std::string imageId = std::to_string(EditedImage);
     std::string data;   // the picture of one command
 
+    using PixelTermView::PixelTermView;
+
     const char* Name() const override { return "kitty"; }
 
     void Begin(const TermSize& size) override {
         PixelTermView::Begin(size);
         PixelColours(colours.back, colours.ink);
-        resend = refused || !PixelViewsDrawing().kittyEdits;
+        resend = refused || !look.drawing.kittyEdits;
         imageId = std::to_string(resend ? ResentImage : EditedImage);
     }
 
@@ -72,23 +74,16 @@ struct KittyTermView : PixelTermView {
     void End(std::string& out) override {
         out += std::string("\x1b_Ga=d,d=I,i=") + imageId + ",q=2\x1b\\";
     }
-};
 
-KittyTermView* TheView() {
-    static KittyTermView view;
-    return &view;
-}
+    bool Refused(long id) override {
+        if (id != (resend ? ResentImage : EditedImage)) return false;
+        refused = true;
+        return true;
+    }
+};
 
 }  // namespace
 
-TermView* KittyView() {
-    return TheView();
-}
-
-long KittyViewImageId() {
-    return TheView()->resend ? ResentImage : EditedImage;
-}
-
-void KittyViewRefused() {
-    TheView()->refused = true;
+std::unique_ptr<TermView> MakeKittyView(const TermLook& look) {
+    return std::make_unique<KittyTermView>(look);
 }

@@ -13,17 +13,7 @@ int UsableHeight(const TermSize& s) {
     return (s.rows - 1) * s.cellHeight;
 }
 
-TermDrawing Drawing;
-
 }  // namespace
-
-void PixelViewsUse(const TermDrawing& drawing) {
-    Drawing = drawing;
-}
-
-const TermDrawing& PixelViewsDrawing() {
-    return Drawing;
-}
 
 bool PixelFits(const TermSize& s) {
     return s.cellWidth > 0 && s.cellHeight > 0 && s.cols * s.cellWidth >= ScreenWidth &&
@@ -97,7 +87,7 @@ bool PixelTermView::CellToLcd(int col, int row, int* x, int* y) const {
 }
 
 void PixelTermView::MoveToPixel(std::string& out, int px, int py, int* dx, int* dy) const {
-    AppendMove(out, py / place.cellHeight, px / place.cellWidth);
+    AppendMove(out, look, py / place.cellHeight, px / place.cellWidth);
     *dx = px % place.cellWidth;
     *dy = py % place.cellHeight;
 }

@@ -28,21 +28,20 @@ PixelPlace PixelPlaceLcd(const TermSize& size);
 // The LCD centred at a scale (which may not fit).
 PixelPlace PixelPlaceAt(const TermSize& size, int scale);
 
-// How the pixel views draw in the terminal at hand; set before they are asked to fit.
-void PixelViewsUse(const TermDrawing& drawing);
-const TermDrawing& PixelViewsDrawing();
-
 // The LCD's colours, red, green and blue: the window's dark ink on grey-green, or with
 // NO_COLOR set black on white, since a picture must have colours of its own.
 void PixelColours(unsigned char back[3], unsigned char ink[3]);
 
 struct PixelTermView : TermView {
+    // Its drawing is how they draw in the terminal at hand, set before they are asked to fit.
+    const TermLook& look;
     PixelPlace place;
     bool all = true;   // the next frame sends the whole picture
     // What the terminal shows, as screen memory.
-    unsigned char shown[ScreenHeight * ScreenStride];
+    unsigned char shown[ScreenHeight * ScreenStride] = {};
     std::vector<LcdRect> rects;
 
+    explicit PixelTermView(const TermLook& l) : look(l) {}
     bool Fits(const TermSize& size) const override { return Place(size).scale > 0; }
     void Begin(const TermSize& size) override;
     void Frame(std::string& out) override;
@@ -65,11 +64,8 @@ protected:
     void MoveToPixel(std::string& out, int px, int py, int* dx, int* dy) const;
 };
 
-TermView* KittyView();
-TermView* SixelView();
-// The image the kitty view draws into now.
-long KittyViewImageId();
-// The terminal refused an edit of the kitty view's image: from its next Begin on, the view
-// sends the whole picture each frame, under another image id, so that refusals of the
-// edits still on their way are told apart from refusals of the whole pictures.
-void KittyViewRefused();
+// A refusal of the kitty view's edits makes it send the whole picture each frame from its
+// next Begin on, under another image id, so that refusals of the edits still on their way
+// are told apart from refusals of the whole pictures.
+std::unique_ptr<TermView> MakeKittyView(const TermLook& look);
+std::unique_ptr<TermView> MakeSixelView(const TermLook& look);

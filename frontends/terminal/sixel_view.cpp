@@ -38,12 +38,14 @@ SixelBox BoxOf(const PixelPlace& place, LcdRect r, SixelOver over) {
 struct SixelTermView : PixelTermView {
     SixelColours colours;
 
+    using PixelTermView::PixelTermView;
+
     const char* Name() const override { return "sixel"; }
 
     // The largest scale whose whole picture the terminal takes.
     PixelPlace Place(const TermSize& size) const override {
         if (!PixelFits(size)) return PixelPlace();
-        const TermDrawing& d = PixelViewsDrawing();
+        const TermDrawing& d = look.drawing;
         for (int s = PixelPlaceLcd(size).scale; s >= 1; s--) {
             const PixelPlace p = PixelPlaceAt(size, s);
             const SixelBox b = BoxOf(p, {0, 0, ScreenWidth, ScreenHeight}, d.sixelOver);
@@ -56,13 +58,13 @@ struct SixelTermView : PixelTermView {
     void Begin(const TermSize& size) override {
         PixelTermView::Begin(size);
         PixelColours(colours.back, colours.ink);
-        colours.bytes = PixelViewsDrawing().sixelBytes;
+        colours.bytes = look.drawing.sixelBytes;
     }
 
     void Image(std::string& out, const unsigned char* old, LcdRect r) {
-        const SixelOver over = PixelViewsDrawing().sixelOver;
+        const SixelOver over = look.drawing.sixelOver;
         const SixelBox b = BoxOf(place, r, over);
-        AppendMove(out, (place.originY + b.y) / place.cellHeight,
+        AppendMove(out, look, (place.originY + b.y) / place.cellHeight,
                    (place.originX + b.x) / place.cellWidth);
         SixelImage(out, ScreenMem, over == SIXEL_OVER_KEEPS ? old : nullptr, b, place.scale,
                    colours);
@@ -89,7 +91,6 @@ struct SixelTermView : PixelTermView {
 
 }  // namespace
 
-TermView* SixelView() {
-    static SixelTermView view;
-    return &view;
+std::unique_ptr<TermView> MakeSixelView(const TermLook& look) {
+    return std::make_unique<SixelTermView>(look);
 }

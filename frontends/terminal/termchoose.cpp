@@ -28,25 +28,32 @@ TermSize TermReadSize(const TermAnswers& a) {
     return size;
 }
 
-TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
-                         int kittyRefusals, const TermSize& size) {
+TermViews::TermViews(bool halfBraille)
+    : kitty(MakeKittyView(look)),
+      sixel(MakeSixelView(look)),
+      braille(MakeBrailleView(look)),
+      text(MakeTextView(look)) {
+    look.halfBraille = halfBraille;
+}
+
+TermView* TermChooseView(TermViews* views, TermGraphics mode, const TermAnswers& a,
+                         bool pixelsRuledOut, int kittyRefusals, const TermSize& size) {
     TermView* pixels = nullptr;
-    const TermDrawing drawing = TermChooseDrawing(mode, a, pixelsRuledOut);
-    PixelViewsUse(drawing);
-    switch (drawing.pixels) {
-    case TP_KITTY: pixels = kittyRefusals < 2 ? KittyView() : nullptr; break;
-    case TP_SIXEL: pixels = SixelView(); break;
+    views->look.drawing = TermChooseDrawing(mode, a, pixelsRuledOut);
+    switch (views->look.drawing.pixels) {
+    case TP_KITTY: pixels = kittyRefusals < 2 ? views->kitty.get() : nullptr; break;
+    case TP_SIXEL: pixels = views->sixel.get(); break;
     case TP_NONE: break;
     }
     if (pixels && pixels->Fits(size)) return pixels;
-    TermView* order[2] = {BrailleView(), TextView()};
+    TermView* order[2] = {views->braille.get(), views->text.get()};
     if (mode == TG_TEXT) std::swap(order[0], order[1]);
     for (TermView* v : order)
         if (v && v->Fits(size)) return v;
     return nullptr;
 }
 
-void TermDrawSizeMessage(std::string& out) {
+void TermDrawSizeMessage(std::string& out, const TermLook& look) {
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
                   "Terminal too small (%d x %d): Tikko needs 80 x 22 cells. Zoom the terminal "
@@ -63,6 +70,6 @@ void TermDrawSizeMessage(std::string& out) {
         }
     }
     int len = std::min((int)std::strlen(text), COLS);
-    AppendMove(out, LINES / 2, std::max(0, (COLS - len) / 2));
+    AppendMove(out, look, LINES / 2, std::max(0, (COLS - len) / 2));
     out.append(text, (size_t)std::max(0, len));
 }

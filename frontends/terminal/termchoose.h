@@ -11,11 +11,21 @@
 // tell it credibly, in pixels.
 TermSize TermReadSize(const TermAnswers& a);
 
+// The views the terminal front end chooses from, each made once, and what they draw with.
+struct TermViews {
+    TermLook look;
+    std::unique_ptr<TermView> kitty, sixel, braille, text;
+
+    explicit TermViews(bool halfBraille);
+    TermViews(const TermViews&) = delete;   // the views refer to `look`
+    TermViews& operator=(const TermViews&) = delete;
+};
+
 // Pixels where the terminal draws them and the LCD fits; else the braille, else the
 // text; the text first when the user chose it. Null when none fits. `kittyRefusals`:
 // twice refused, kitty's pictures are out.
-TermView* TermChooseView(TermGraphics mode, const TermAnswers& a, bool pixelsRuledOut,
-                         int kittyRefusals, const TermSize& size);
+TermView* TermChooseView(TermViews* views, TermGraphics mode, const TermAnswers& a,
+                         bool pixelsRuledOut, int kittyRefusals, const TermSize& size);
 
 // The size message, for a cleared screen.
-void TermDrawSizeMessage(std::string& out);
+void TermDrawSizeMessage(std::string& out, const TermLook& look);

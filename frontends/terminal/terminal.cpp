@@ -61,7 +61,7 @@ constexpr const char* NotATerminal[2] = {
 
 class TerminalFrontend final : public Frontend {
 public:
-    explicit TerminalFrontend(TermGraphics mode) : mode_(mode) {}
+    explicit TerminalFrontend(TermGraphics mode) : mode_(mode), views_(mode == TG_BRAILLE) {}
     ~TerminalFrontend() override { Close(); }
 
     bool Open() override;
@@ -110,7 +110,9 @@ private:
     int kittyRefusals_ = 0;
     TermInputModes modes_;
 
-    // The view that shows the LCD; null while the terminal is too small for every view.
+    // The view that shows the LCD, one of views_; null while the terminal is too small
+    // for every view.
+    TermViews views_;
     TermView* view_ = nullptr;
     TermSize size_;
     unsigned long versionShown_ = 0;
@@ -125,6 +127,7 @@ private:
     std::string out_;
     TermWriter writer_;
     std::string restore_;     // what puts the terminal back
+    std::string why_;         // why the terminal could not be used
     bool bellWaits_ = false;  // the bell, behind a frame the terminal has not taken
     bool stopTyped_ = false;  // Ctrl-Z
 };
@@ -144,7 +147,7 @@ void TerminalFrontend::SetRestoreText() {
     if (reader_.answers.sync) restore_ += SyncEnd;
     if (view_) view_->End(restore_);
     AppendCap(restore_, tigetstr("sgr0"));
-    AppendMove(restore_, std::max(0, LINES - 1), 0);
+    AppendMove(restore_, views_.look, std::max(0, LINES - 1), 0);
     for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, tigetstr(cap));
     // A crash may cut a frame: its text first ends whatever sequence was open.
     TermSetRestoreText("\x18\x1b\\" + restore_, TermWriterFd(writer_),
@@ -177,13 +180,14 @@ void TerminalFrontend::DrawFrame() {
     if (needFull_) {
         if (view_) view_->End(out_);
         size_ = TermReadSize(reader_.answers);
-        view_ = TermChooseView(mode_, reader_.answers, pixelsRuledOut_, kittyRefusals_, size_);
+        view_ = TermChooseView(&views_, mode_, reader_.answers, pixelsRuledOut_,
+                               kittyRefusals_, size_);
         // The terminal's own colours for the clearing, as the shell had them.
-        out_ += LcdColoursOff();
-        if (LcdColoursOff().empty()) AppendCap(out_, tigetstr("sgr0"));
+        out_ += views_.look.lcdOff;
+        if (views_.look.lcdOff.empty()) AppendCap(out_, tigetstr("sgr0"));
         AppendCap(out_, tigetstr("clear"));
         if (view_) view_->Begin(size_);
-        else TermDrawSizeMessage(out_);
+        else TermDrawSizeMessage(out_, views_.look);
         if (TermModesFollowView(&modes_, view_, size_, &reader_.answers, out_))
             TermReadAwait(&reader_, TR_PIXEL_MOUSE, ClockElapsedUs());
         SetRestoreText();
@@ -270,8 +274,8 @@ void TerminalFrontend::AfterReplies() {
     }
     if (!a.imageError.empty()) {
         // Refusals of what the view sent before it changed its way are old news.
-        if (view_ == KittyView() && a.imageErrorId == KittyViewImageId()) {
-            if (++kittyRefusals_ == 1) KittyViewRefused();
+        if (view_ && view_->Refused(a.imageErrorId)) {
+            kittyRefusals_++;
             redraw = true;
         }
         a.imageError.clear();
@@ -299,10 +303,9 @@ bool TerminalFrontend::StartCurses() {
         }
     }
     if (!term_) {
-        static std::string why;
         const char* t = std::getenv("TERM");
-        why = std::string("tikko: cannot use the terminal type \"") + (t ? t : "") + "\"";
-        SetFrontendNote(why.c_str());
+        why_ = std::string("tikko: cannot use the terminal type \"") + (t ? t : "") + "\"";
+        SetFrontendNote(why_.c_str());
         return false;
     }
     raw();
@@ -313,7 +316,7 @@ bool TerminalFrontend::StartCurses() {
     typeahead(-1);
     leaveok(stdscr, TRUE);
     haveOurModes_ = tcgetattr(STDIN_FILENO, &ourModes_) == 0;
-    TermOutSetUp();
+    TermOutSetUp(&views_.look);
     return true;
 }
 
@@ -483,6 +486,5 @@ void TerminalFrontend::Sound(unsigned) {
 Frontend* MakeTerminalFrontend(const char* graphics) {
     TermGraphics mode = TG_AUTO;
     if (!graphics || !TermGraphicsOfName(graphics, &mode)) mode = TG_AUTO;
-    BrailleViewHalf(mode == TG_BRAILLE);
     return new TerminalFrontend(mode);
 }

@@ -7,9 +7,6 @@
 
 namespace {
 
-const char* Cup = nullptr;
-std::string LcdOn, LcdOff;
-
 bool HasCap(const char* name) {
     const char* cap = tigetstr(name);
     return cap && cap != (char*)-1;
@@ -29,19 +26,16 @@ void AppendCap(std::string& out, const char* cap) {
     }
 }
 
-void AppendMove(std::string& out, int row, int col) {
-    AppendCap(out, tiparm(Cup, row, col));
+void AppendMove(std::string& out, const TermLook& look, int row, int col) {
+    AppendCap(out, tiparm(look.cup, row, col));
 }
-
-const std::string& LcdColoursOn() { return LcdOn; }
-const std::string& LcdColoursOff() { return LcdOff; }
 
 // Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
 // same in every theme, the first sixteen colours are not.
-void TermOutSetUp() {
-    Cup = tigetstr("cup");
-    LcdOn.clear();
-    LcdOff.clear();
+void TermOutSetUp(TermLook* look) {
+    look->cup = tigetstr("cup");
+    look->lcdOn.clear();
+    look->lcdOff.clear();
     const char* nc = std::getenv("NO_COLOR");
     if ((nc && *nc) || !has_colors() || start_color() == ERR) return;
     use_default_colors();
@@ -56,8 +50,8 @@ void TermOutSetUp() {
     // The colours are sent with the cells, as ncurses would send them.
     const bool ansi = HasCap("setaf") && HasCap("setab");
     if (!ansi && !(HasCap("setf") && HasCap("setb"))) return;
-    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setaf" : "setf"), ink));
-    AppendCap(LcdOn, tiparm(tigetstr(ansi ? "setab" : "setb"), ground));
-    AppendCap(LcdOff, tigetstr("op"));
-    AppendCap(LcdOff, tigetstr("sgr0"));
+    AppendCap(look->lcdOn, tiparm(tigetstr(ansi ? "setaf" : "setf"), ink));
+    AppendCap(look->lcdOn, tiparm(tigetstr(ansi ? "setab" : "setb"), ground));
+    AppendCap(look->lcdOff, tigetstr("op"));
+    AppendCap(look->lcdOff, tigetstr("sgr0"));
 }

@@ -27,19 +27,22 @@ constexpr int MinRows = CellRows - (int)std::size(Dropped);
 constexpr int BarRow = CellRows - 1;
 
 struct TextTermView : TermView {
+    const TermLook& look;
     int rows = CellRows;   // terminal rows the LCD takes: 22 to 25
-    int lcdRow[CellRows];  // the LCD row each of them shows
-    int barClickX[CellCols];   // the key bar's cells: the pixel column a click stands for
+    int lcdRow[CellRows] = {};     // the LCD row each of them shows
+    int barClickX[CellCols] = {};  // the key bar's cells: the pixel column a click stands for
     int originX = 0, originY = 0;
     bool all = true;
     bool began = false;
-    CellShown shown[CellRows][CellCols];
-    unsigned long rowShown[CellRows];
+    CellShown shown[CellRows][CellCols] = {};
+    unsigned long rowShown[CellRows] = {};
     std::string rev, plain;   // into reverse video, and back to the LCD's colours
     int termCols = 0, termRows = 0;
     // A terminal that wraps at once after its last column would scroll when the
     // bottom right cell is written: that cell is left alone there.
     bool lastCellScrolls = false;
+
+    explicit TextTermView(const TermLook& l) : look(l) {}
 
     const char* Name() const override { return "text"; }
 
@@ -61,7 +64,7 @@ struct TextTermView : TermView {
         AppendCap(rev, tigetstr("rev"));
         plain.clear();
         AppendCap(plain, tigetstr("sgr0"));
-        plain += LcdColoursOn();
+        plain += look.lcdOn;
         termCols = s.cols;
         termRows = s.rows;
         lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
@@ -84,7 +87,7 @@ struct TextTermView : TermView {
                 dirty[k] = true;
         }
         const size_t start = out.size();
-        out += LcdColoursOn();
+        out += look.lcdOn;
         const size_t body = out.size();
         bool inReverse = false;
         for (int line = 0; line < rows; line++) {
@@ -104,7 +107,7 @@ struct TextTermView : TermView {
                 int last = col;
                 for (int k = col + 1; k < CellCols && k - last <= 3; k++)
                     if (changed(k)) last = k;
-                AppendMove(out, originY + line, originX + col);
+                AppendMove(out, look, originY + line, originX + col);
                 for (; col <= last; col++) {
                     if (lastCellScrolls && originY + line == termRows - 1 &&
                         originX + col == termCols - 1) {
@@ -124,7 +127,7 @@ struct TextTermView : TermView {
             out.resize(start);
         } else {
             if (inReverse) out += plain;
-            out += LcdColoursOff();
+            out += look.lcdOff;
         }
         std::copy(std::begin(CellRowVersion), std::end(CellRowVersion), rowShown);
         all = false;
@@ -146,7 +149,6 @@ struct TextTermView : TermView {
 
 }  // namespace
 
-TermView* TextView() {
-    static TextTermView view;
-    return &view;
+std::unique_ptr<TermView> MakeTextView(const TermLook& look) {
+    return std::make_unique<TextTermView>(look);
 }

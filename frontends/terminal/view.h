@@ -3,7 +3,10 @@
 // size and abilities, and hands it the frames; a view only appends to an output buffer,
 // which the front end writes to the terminal in one go.
 #pragma once
+#include <memory>
 #include <string>
+
+#include "frontends/terminal/termout.h"
 
 // What the terminal offers, as found at start and after each resize.
 struct TermSize {
@@ -32,12 +35,12 @@ struct TermView {
     // The same for a pixel of the text area, for views that draw pixels and mouse
     // reports in pixels; false where the view cannot tell.
     virtual bool PixelToLcd(int, int, int*, int*) const { return false; }
+    // The terminal refused the picture `imageId`: true where that is the one this view
+    // sends now, which then changes its way from its next Begin on.
+    virtual bool Refused(long /*imageId*/) { return false; }
 };
 
-TermView* BrailleView();
-// Whether the braille may show at half size (from 160 x 25 cells; full size needs 320 x 50).
-// Only where the user chose the braille: a character of 4 x 8 pixels blurs the labels and
-// the lap list's digits, which the text rendition shows as they are.
-void BrailleViewHalf(bool allowed);
-// The LCD as text, for terminals too small for the braille; null while this build has none.
-TermView* TextView();
+// The views draw with `look`, which must outlive them.
+std::unique_ptr<TermView> MakeBrailleView(const TermLook& look);
+// The LCD as text, for terminals too small for the braille.
+std::unique_ptr<TermView> MakeTextView(const TermLook& look);
