@@ -151,6 +151,82 @@ int PartsFor(long long size) {
     return (int)std::clamp<long long>(std::min<long long>(worth, WorkerCores()), 1, MostParts);
 }
 
+
+// Where each part begins and ends, and its buffer; room for all its marks, so that no
+// thread allocates.
+void SetUpParts(Pass* pass, int n, long long size, const std::vector<long long>* cuts,
+                unsigned char* bufs) {
+    for (int k = 0; k < n; ++k) {
+        Part& p = pass->parts[k];
+        p.from = k == 0 ? 0 : cuts ? (*cuts)[k - 1] : size * k / n;
+        // The last part reads on to the end, however far the file has grown meanwhile.
+        p.to = k == n - 1 ? LLONG_MAX : cuts ? (*cuts)[k] : size * (k + 1) / n;
+        p.buf = bufs + pass->block * k;
+        if (pass->marks) {
+            const long long bytes = std::max<long long>(std::min(p.to, size) - p.from, 0);
+            size_t most = (size_t)(bytes / 24 / pass->stride + 2);
+            if (pass->maxLocal) most = std::min(most, pass->maxLocal);
+            p.marks.reserve(most);
+            p.shapes.reserve(most);
+        }
+    }
+}
+
+// A part that stopped before its end met a 0x1A, which ends the file, or the file's end:
+// the parts after it do not count (after the file's end they could only have read
+// another state of a file that changed meanwhile).
+int LastPart(const Pass& pass, int n) {
+    for (int k = 0; k < n; ++k) {
+        const Part& p = pass.parts[k];
+        if (p.firstAt >= 0 && p.scan.done.at < p.to) return k;
+    }
+    return n - 1;
+}
+
+// The parts' counts added in order, and the newest laps from the last parts.
+void AddUp(LapWhole* w, const Pass& pass, int last) {
+    w->done = LapTally();
+    w->openPieces = 0;
+    for (int k = 0; k <= last; ++k) {
+        Part& p = pass.parts[k];
+        p.base = w->done.pageLaps;
+        if (p.firstAt < 0) continue;
+        w->done.laps += p.scan.done.laps;
+        w->done.pageLaps += p.scan.done.pageLaps;
+        w->done.pieces += p.scan.done.pieces;
+        w->done.at = p.scan.done.at;
+        w->openPieces = p.scan.openPieces;
+    }
+    w->newest = 0;
+    for (int k = last; k >= 0 && w->newest < LapNewest; --k) {
+        const Part& p = pass.parts[k];
+        if (p.firstAt < 0) continue;
+        for (long long j = p.got - 1; j >= 0 && j >= p.got - LapNewest && w->newest < LapNewest; --j)
+            std::memcpy(w->texts[w->newest++], p.ring[j % LapNewest], 23);
+    }
+}
+
+// The marks of the whole from the parts' own, the stretches whose shape does not tell
+// read again.
+void JoinMarks(LapWhole* w, Pass* pass, int last, size_t maxMarks) {
+    std::vector<long long>* marks = pass->marks;
+    marks->assign(MarksOver(w->done.pageLaps, &pass->stride, maxMarks), 0);
+    w->stride = pass->stride;
+    bool dirty = false;
+    for (int k = 0; k <= last; ++k) {
+        Part& p = pass->parts[k];
+        const long long laps = p.firstAt < 0 ? 0 : p.scan.done.pageLaps;
+        p.markFrom = (size_t)((p.base + pass->stride - 1) / pass->stride);
+        p.markTo = std::min(marks->size(), (size_t)((p.base + laps + pass->stride - 1) / pass->stride));
+        p.dirty = false;
+        if (p.markFrom >= p.markTo) continue;
+        PlaceMarks(p, *pass);
+        if (p.dirty) p.found.reserve(p.markTo - p.markFrom);
+        dirty = dirty || p.dirty;
+    }
+    if (dirty) RunWorkers(last + 1, ReadMarksAgain, pass);
+}
+
 }  // namespace
 
 void LapWholePass(LapWhole* w, DFILE* f, LapReads reads, std::vector<long long>* marks,
@@ -168,69 +244,10 @@ void LapWholePass(LapWhole* w, DFILE* f, LapReads reads, std::vector<long long>*
     std::unique_ptr<Part[]> parts(new Part[n]);
     std::unique_ptr<unsigned char[]> bufs(new unsigned char[pass.block * n]);
     pass.parts = parts.get();
-    for (int k = 0; k < n; ++k) {
-        Part& p = parts[k];
-        p.from = k == 0 ? 0 : cuts ? (*cuts)[k - 1] : size * k / n;
-        // The last part reads on to the end, however far the file has grown meanwhile.
-        p.to = k == n - 1 ? LLONG_MAX : cuts ? (*cuts)[k] : size * (k + 1) / n;
-        p.buf = bufs.get() + pass.block * k;
-        if (marks) {
-            // Room for all the part's marks, so that no thread allocates.
-            const long long bytes = std::max<long long>(std::min(p.to, size) - p.from, 0);
-            size_t most = (size_t)(bytes / 24 / stride + 2);
-            if (pass.maxLocal) most = std::min(most, pass.maxLocal);
-            p.marks.reserve(most);
-            p.shapes.reserve(most);
-        }
-    }
+    SetUpParts(&pass, n, size, cuts, bufs.get());
     RunWorkers(n, ScanPart, &pass);
-
-    // A part that stopped before its end met a 0x1A, which ends the file, or the file's end:
-    // the parts after it do not count (after the file's end they could only have read
-    // another state of a file that changed meanwhile).
-    int last = n - 1;
-    for (int k = 0; k < n; ++k) {
-        const Part& p = parts[k];
-        if (p.firstAt >= 0 && p.scan.done.at < p.to) {
-            last = k;
-            break;
-        }
-    }
-    w->done = LapTally();
-    w->openPieces = 0;
-    for (int k = 0; k <= last; ++k) {
-        Part& p = parts[k];
-        p.base = w->done.pageLaps;
-        if (p.firstAt < 0) continue;
-        w->done.laps += p.scan.done.laps;
-        w->done.pageLaps += p.scan.done.pageLaps;
-        w->done.pieces += p.scan.done.pieces;
-        w->done.at = p.scan.done.at;
-        w->openPieces = p.scan.openPieces;
-    }
-    w->newest = 0;
-    for (int k = last; k >= 0 && w->newest < LapNewest; --k) {
-        const Part& p = parts[k];
-        if (p.firstAt < 0) continue;
-        for (long long j = p.got - 1; j >= 0 && j >= p.got - LapNewest && w->newest < LapNewest; --j)
-            std::memcpy(w->texts[w->newest++], p.ring[j % LapNewest], 23);
-    }
+    const int last = LastPart(pass, n);
+    AddUp(w, pass, last);
     w->stride = stride;
-    if (!marks) return;
-
-    marks->assign(MarksOver(w->done.pageLaps, &pass.stride, maxMarks), 0);
-    w->stride = pass.stride;
-    bool dirty = false;
-    for (int k = 0; k <= last; ++k) {
-        Part& p = parts[k];
-        const long long laps = p.firstAt < 0 ? 0 : p.scan.done.pageLaps;
-        p.markFrom = (size_t)((p.base + pass.stride - 1) / pass.stride);
-        p.markTo = std::min(marks->size(), (size_t)((p.base + laps + pass.stride - 1) / pass.stride));
-        p.dirty = false;
-        if (p.markFrom >= p.markTo) continue;
-        PlaceMarks(p, pass);
-        if (p.dirty) p.found.reserve(p.markTo - p.markFrom);
-        dirty = dirty || p.dirty;
-    }
-    if (dirty) RunWorkers(last + 1, ReadMarksAgain, &pass);
+    if (marks) JoinMarks(w, &pass, last, maxMarks);
 }
