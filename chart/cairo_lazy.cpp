@@ -6,9 +6,9 @@
 // that nothing else asks for the library at start.
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include "chart/chartpaint.h"
+#include "machine/lazylib.h"
 
 // One row a call: its result, name, parameters, the arguments passed on, and the result
 // when the library is missing (ExportChart does not draw then).
@@ -66,31 +66,22 @@ namespace {
 
 // The library's functions, null where it or a function is missing.
 struct CairoCalls {
-    bool loaded = false;
+    bool loaded = false;   // every one of them found
     decltype(&::FcFini) FcFini = nullptr;
-#define TIKKO_CAIRO_SLOT(Ret, Name, Params, Args, ...) decltype(&::Name) Name = nullptr;
-    TIKKO_CAIRO_CALLS(TIKKO_CAIRO_SLOT)
-#undef TIKKO_CAIRO_SLOT
-#define TIKKO_CAIRO_SLOT(Name, Params, Args) decltype(&::Name) Name = nullptr;
-    TIKKO_CAIRO_VOID_CALLS(TIKKO_CAIRO_SLOT)
-#undef TIKKO_CAIRO_SLOT
+    TIKKO_CAIRO_CALLS(LAZY_SLOT)
+    TIKKO_CAIRO_VOID_CALLS(LAZY_VOID_SLOT)
 };
+
+#define TIKKO_CAIRO_FOUND(Ret, Name, ...) &&c.Name
+#define TIKKO_CAIRO_VOID_FOUND(Name, ...) &&c.Name
 
 CairoCalls Load() {
     CairoCalls c;
     void* lib = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return c;
-    c.loaded = true;
-#define TIKKO_CAIRO_FIND(Name)                                                               \
-    c.Name = reinterpret_cast<decltype(c.Name)>(dlsym(lib, #Name));                          \
-    c.loaded = c.loaded && c.Name;
-#define TIKKO_CAIRO_FIND_CALL(Ret, Name, ...) TIKKO_CAIRO_FIND(Name)
-#define TIKKO_CAIRO_FIND_VOID_CALL(Name, ...) TIKKO_CAIRO_FIND(Name)
-    TIKKO_CAIRO_CALLS(TIKKO_CAIRO_FIND_CALL)
-    TIKKO_CAIRO_VOID_CALLS(TIKKO_CAIRO_FIND_VOID_CALL)
-#undef TIKKO_CAIRO_FIND_VOID_CALL
-#undef TIKKO_CAIRO_FIND_CALL
-#undef TIKKO_CAIRO_FIND
+    TIKKO_CAIRO_CALLS(LAZY_FIND)
+    TIKKO_CAIRO_VOID_CALLS(LAZY_VOID_FIND)
+    c.loaded = true TIKKO_CAIRO_CALLS(TIKKO_CAIRO_FOUND) TIKKO_CAIRO_VOID_CALLS(TIKKO_CAIRO_VOID_FOUND);
     // cairo brought fontconfig in; this finds the one already there.
     if (void* fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL))
         c.FcFini = reinterpret_cast<decltype(c.FcFini)>(dlsym(fc, "FcFini"));
@@ -109,19 +100,11 @@ bool ChartPainterLoaded() {
     return Cairo().loaded;
 }
 
-#define TIKKO_CAIRO_FORWARD(Ret, Name, Params, Args, Missing)                                \
-    Ret Name Params {                                                                        \
-        const auto fn = Cairo().Name;                                                        \
-        return fn ? fn Args : Missing;                                                       \
-    }
+#define TIKKO_CAIRO_FORWARD(...) LAZY_FORWARD(Cairo, , __VA_ARGS__)
+#define TIKKO_CAIRO_VOID_FORWARD(...) LAZY_VOID_FORWARD(Cairo, , __VA_ARGS__)
 TIKKO_CAIRO_CALLS(TIKKO_CAIRO_FORWARD)
-#undef TIKKO_CAIRO_FORWARD
-
-#define TIKKO_CAIRO_FORWARD(Name, Params, Args)                                              \
-    void Name Params {                                                                       \
-        if (const auto fn = Cairo().Name) fn Args;                                           \
-    }
-TIKKO_CAIRO_VOID_CALLS(TIKKO_CAIRO_FORWARD)
+TIKKO_CAIRO_VOID_CALLS(TIKKO_CAIRO_VOID_FORWARD)
+#undef TIKKO_CAIRO_VOID_FORWARD
 #undef TIKKO_CAIRO_FORWARD
 
 void FcFini(void) {

@@ -7,7 +7,7 @@
 #if TIKKO_HAVE_SDL
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
+#include "machine/lazylib.h"
 
 // One row a call: its result, name, parameters, the arguments passed on, and the result
 // when the library is missing. The calls that can fail first say so then, and the window
@@ -88,26 +88,16 @@ namespace {
 
 // The library's functions, null where it or a function is missing.
 struct SdlCalls {
-#define TIKKO_SDL_SLOT(Ret, Name, Params, Args, ...) decltype(&::Name) Name = nullptr;
-    TIKKO_SDL_CALLS(TIKKO_SDL_SLOT)
-#undef TIKKO_SDL_SLOT
-#define TIKKO_SDL_SLOT(Name, Params, Args) decltype(&::Name) Name = nullptr;
-    TIKKO_SDL_VOID_CALLS(TIKKO_SDL_SLOT)
-#undef TIKKO_SDL_SLOT
+    TIKKO_SDL_CALLS(LAZY_SLOT)
+    TIKKO_SDL_VOID_CALLS(LAZY_VOID_SLOT)
 };
 
 SdlCalls Load() {
     SdlCalls c;
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return c;
-#define TIKKO_SDL_FIND(Name) c.Name = reinterpret_cast<decltype(c.Name)>(dlsym(lib, #Name));
-#define TIKKO_SDL_FIND_CALL(Ret, Name, ...) TIKKO_SDL_FIND(Name)
-#define TIKKO_SDL_FIND_VOID_CALL(Name, ...) TIKKO_SDL_FIND(Name)
-    TIKKO_SDL_CALLS(TIKKO_SDL_FIND_CALL)
-    TIKKO_SDL_VOID_CALLS(TIKKO_SDL_FIND_VOID_CALL)
-#undef TIKKO_SDL_FIND_VOID_CALL
-#undef TIKKO_SDL_FIND_CALL
-#undef TIKKO_SDL_FIND
+    TIKKO_SDL_CALLS(LAZY_FIND)
+    TIKKO_SDL_VOID_CALLS(LAZY_VOID_FIND)
     return c;
 }
 
@@ -119,19 +109,11 @@ const SdlCalls& Sdl() {
 
 }  // namespace
 
-#define TIKKO_SDL_FORWARD(Ret, Name, Params, Args, Missing)                                  \
-    Ret SDLCALL Name Params {                                                               \
-        const auto fn = Sdl().Name;                                                         \
-        return fn ? fn Args : Missing;                                                      \
-    }
+#define TIKKO_SDL_FORWARD(...) LAZY_FORWARD(Sdl, SDLCALL, __VA_ARGS__)
+#define TIKKO_SDL_VOID_FORWARD(...) LAZY_VOID_FORWARD(Sdl, SDLCALL, __VA_ARGS__)
 TIKKO_SDL_CALLS(TIKKO_SDL_FORWARD)
-#undef TIKKO_SDL_FORWARD
-
-#define TIKKO_SDL_FORWARD(Name, Params, Args)                                               \
-    void SDLCALL Name Params {                                                              \
-        if (const auto fn = Sdl().Name) fn Args;                                            \
-    }
-TIKKO_SDL_VOID_CALLS(TIKKO_SDL_FORWARD)
+TIKKO_SDL_VOID_CALLS(TIKKO_SDL_VOID_FORWARD)
+#undef TIKKO_SDL_VOID_FORWARD
 #undef TIKKO_SDL_FORWARD
 
 #endif
