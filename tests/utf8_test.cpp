@@ -33,4 +33,38 @@ TEST(Utf8, EveryLengthAndTheCharactersItCannotHold) {
     }
 }
 
+// A character's length, or the piece that stands for one bad character: what began a
+// character and stopped, or one stray byte.
+TEST(Utf8, CharLengthAndBadPieces) {
+    const struct {
+        const char* bytes;
+        size_t len, bad;
+    } cases[] = {
+        {"a", 1, 0},
+        {"\xc3\xa9x", 2, 0},
+        {"\xe2\x95\x90", 3, 0},
+        {"\xf0\x9f\x98\x80", 4, 0},
+        {"\xf4\x8f\xbf\xbf", 4, 0},     // U+10FFFF
+        {"\x80", 0, 1},                 // a continuation byte alone
+        {"\xc0\xaf", 0, 1},             // overlong
+        {"\xe0\x80\x80", 0, 1},         // overlong
+        {"\xed\xa0\x80", 0, 1},         // a surrogate
+        {"\xf4\x90\x80\x80", 0, 1},     // above U+10FFFF
+        {"\xf5\x80", 0, 1},
+        {"\xe2\x95", 0, 2},             // cut short by the end
+        {"\xe2\x95x", 0, 2},            // cut short by another character
+        {"\xf0\x9f\x98", 0, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string s = c.bytes;
+        size_t bad = 0;
+        EXPECT_EQ(Utf8CharLength(reinterpret_cast<const unsigned char*>(s.data()), s.size(), &bad),
+                  c.len)
+            << testing::PrintToString(s);
+        if (c.len == 0) {
+            EXPECT_EQ(bad, c.bad) << testing::PrintToString(s);
+        }
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "machine/dosfile.h"
 #include "machine/outfile.h"
 #include "machine/stop.h"
+#include "machine/utf8.h"
 
 static long Hundredths(const char* text) {
     struct time t;
@@ -110,48 +111,19 @@ std::string LapSecondsText(long hund) {
     return std::string(s, PutSeconds(s, hund));
 }
 
-// Length of the well-formed UTF-8 sequence at p (n bytes left), or 0 when there is none;
-// *prefix then tells how many bytes start a sequence that never completes.
-static size_t Utf8Length(const unsigned char* p, size_t n, size_t* prefix) {
-    *prefix = 0;
-    const unsigned char b = p[0];
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;   // the range of the second byte
-    if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        if (b == 0xE0) lo = 0xA0;   // no overlong forms
-        if (b == 0xED) hi = 0x9F;   // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned char c = k < n ? p[k] : 0;
-        if (k < n && c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF)) continue;
-        *prefix = k;
-        return 0;
-    }
-    return len;
-}
-
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     for (size_t k = 0; k < n;) {
         const unsigned char c = p[k];
-        size_t prefix;
-        const size_t len = Utf8Length(p + k, n - k, &prefix);
+        size_t bad = 0;
+        const size_t len = Utf8CharLength(p + k, n - k, &bad);
         if (len == 0) {
             // One replacement for the longest piece that began a character, as decoders
             // commonly do.
             out += "\\ufffd";
-            k += prefix ? prefix : 1;
+            k += bad;
             continue;
         }
         if (c == '"' || c == '\\') {
