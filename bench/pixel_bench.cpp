@@ -4,13 +4,13 @@
 //   build-*/bench/pixel_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
+#include <fcntl.h>
 
-#include <ncursesw/curses.h>
+#include <string>
 
 #include "bench/benchscreen.h"
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 #include "machine/screen.h"
 #include "timer/tikko.h"
@@ -26,7 +26,7 @@ void SetUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    newterm("xterm-256color", std::fopen("/dev/null", "w"), stdin);
+    TermDescLoad("xterm-256color", open("/dev/null", O_WRONLY | O_CLOEXEC));
     TermOutSetUp(&Look);
     StartScreen();
     t0 = lap = now = {12, 9, 0, 0};

@@ -13,13 +13,11 @@
 #include <random>
 #include <vector>
 
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
-
 #include "frontends/terminal/kittyimg.h"
 #include "frontends/terminal/lcdrects.h"
 #include "frontends/terminal/pixel_view.h"
 #include "frontends/terminal/sixel.h"
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 #include "machine/screen.h"
 #include "tests/pixel_decode.h"
@@ -36,9 +34,8 @@ void SetUpTerminfo() {
     static bool done = false;
     if (done) return;
     done = true;
-    int err = 0;
     const int fd = open("/dev/null", O_WRONLY);
-    ASSERT_EQ(setupterm("xterm-256color", fd, &err), OK);
+    ASSERT_TRUE(TermDescLoad("xterm-256color", fd));
     TermOutSetUp(&Look);
 }
 

@@ -28,7 +28,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), want $version"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for lib in libc6 libncursesw6 libpng16-16 libstdc++6 libcairo2; do
+for lib in libc6 libtinfo6 libpng16-16 libstdc++6 libcairo2; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 grep -qi sdl <<<"$depends" && fail "SDL2 in Depends (it is loaded at run time): $depends"

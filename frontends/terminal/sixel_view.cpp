@@ -7,9 +7,9 @@
 
 #include "frontends/terminal/pixel_view.h"
 #include "frontends/terminal/sixel.h"
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 
-#include <ncursesw/curses.h>
 
 namespace {
 
@@ -85,7 +85,7 @@ struct SixelTermView : PixelTermView {
 
     // Sixel pictures are pixels on the screen: clearing it takes them away.
     void End(std::string& out) override {
-        AppendCap(out, tigetstr("clear"));
+        AppendCap(out, TermCap("clear"));
     }
 };
 

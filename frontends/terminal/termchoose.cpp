@@ -7,17 +7,17 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <ncursesw/curses.h>
-
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 #include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termquery.h"
 
 TermSize TermReadSize(const TermAnswers& a) {
     TermSize size;
-    size.cols = COLS;
-    size.rows = LINES;
+    const TermCells cells = TermDescSize(STDOUT_FILENO);
+    size.cols = cells.cols;
+    size.rows = cells.rows;
     struct winsize ws = {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
     if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, a, &size.cellWidth,
@@ -53,23 +53,24 @@ TermView* TermChooseView(TermViews* views, TermGraphics mode, const TermAnswers&
     return nullptr;
 }
 
-void TermDrawSizeMessage(std::string& out, const TermLook& look) {
+void TermDrawSizeMessage(std::string& out, const TermLook& look, const TermSize& size) {
+    const int cols = size.cols, rows = size.rows;
     char texts[3][160];
     std::snprintf(texts[0], sizeof texts[0],
                   "Terminal too small (%d x %d): Tikko needs 80 x 22 cells. Zoom the terminal "
                   "out.",
-                  COLS, LINES);
+                  cols, rows);
     std::snprintf(texts[1], sizeof texts[1],
-                  "Tikko needs 80 x 22 cells (now %d x %d): zoom out", COLS, LINES);
+                  "Tikko needs 80 x 22 cells (now %d x %d): zoom out", cols, rows);
     std::snprintf(texts[2], sizeof texts[2], "Need 80 x 22: zoom out");
     const char* text = texts[2];
     for (const char* t : {texts[0], texts[1]}) {
-        if ((int)std::strlen(t) <= COLS) {
+        if ((int)std::strlen(t) <= cols) {
             text = t;
             break;
         }
     }
-    int len = std::min((int)std::strlen(text), COLS);
-    AppendMove(out, look, LINES / 2, std::max(0, (COLS - len) / 2));
+    int len = std::min((int)std::strlen(text), cols);
+    AppendMove(out, look, rows / 2, std::max(0, (cols - len) / 2));
     out.append(text, (size_t)std::max(0, len));
 }

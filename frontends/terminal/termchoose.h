@@ -7,7 +7,7 @@
 #include "frontends/terminal/termreplies.h"
 #include "frontends/terminal/view.h"
 
-// The size in cells (ncurses' COLS and LINES) and, where the window size or the answers
+// The size in cells (TermDescSize) and, where the window size or the answers
 // tell it credibly, in pixels.
 TermSize TermReadSize(const TermAnswers& a);
 
@@ -27,5 +27,5 @@ struct TermViews {
 TermView* TermChooseView(TermViews* views, TermGraphics mode, const TermAnswers& a,
                          bool pixelsRuledOut, int kittyRefusals, const TermSize& size);
 
-// The size message, for a cleared screen.
-void TermDrawSizeMessage(std::string& out, const TermLook& look);
+// The size message, for a cleared screen of that size.
+void TermDrawSizeMessage(std::string& out, const TermLook& look, const TermSize& size);

@@ -1,26 +1,22 @@
-// The terminal front end: one object that owns the terminal while it is open. ncursesw sets
-// the terminal's modes and reads its description; a round of queries finds what it can
-// draw; a view shows the LCD (pixels, braille, text); the input reader turns the bytes of
-// standard input into keys and clicks; frames are paced and written without waiting for
-// the terminal (termwriter). What signal handlers reach is apart from it (termsignals).
+// The terminal front end: one object that owns the terminal while it is open. It sets the
+// line's modes and reads the terminal's description (termdesc); a round of queries finds
+// what it can draw; a view shows the LCD (pixels, braille, text); the input reader turns
+// the bytes of standard input into keys and clicks; frames are paced and written without
+// waiting for the terminal (termwriter). What signal handlers reach is apart from it (termsignals).
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
-#include <ncursesw/curses.h>
-
 #include "frontends/terminal/graphics_mode.h"
 #include "frontends/terminal/pixel_view.h"
 #include "frontends/terminal/termchoose.h"
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/terminal.h"
 #include "frontends/terminal/termkeys.h"
 #include "frontends/terminal/termlocale.h"
@@ -68,13 +64,12 @@ public:
     void Close() override;
     void Present() override;
     void Wait(long long until_us) override;
-    // The bell goes out as the frames do, past ncurses.
+    // The bell goes out as the frames do.
     void Sound(unsigned) override;
     void NoSound() override {}
 
 private:
-    bool StartCurses();
-    void EndCurses();
+    bool StartTerminal();
     void Send();
     bool MayDraw() const { return TermWriterIdle(writer_); }
     void DrawFrame();
@@ -91,12 +86,8 @@ private:
     // The user's choice of view.
     const TermGraphics mode_;
     bool open_ = false;
-    SCREEN* term_ = nullptr;
-    // ncurses' own copy of standard output, for its terminal modes; it writes there only
-    // when it lets go (what it buffered at its start), by then into /dev/null.
-    FILE* cursesOut_ = nullptr;
     TermSavedHandlers handlers_;
-    // The terminal's modes as ncurses set them, for a continue after a stop.
+    // The terminal's modes as the program set them, for a continue after a stop.
     struct termios ourModes_ = {};
     bool haveOurModes_ = false;
 
@@ -122,8 +113,6 @@ private:
     // Everything goes to the terminal through the writer, a frame at a time, and a frame
     // is made only once the last one has gone: the views send what changed since the
     // last frame, so the next one shows the screen as it is then, however long the
-    // terminal took. ncurses only sets the terminal up and reads its description; it
-    // never writes (its writes wait for the terminal).
     std::string out_;
     TermWriter writer_;
     std::string restore_;     // what puts the terminal back
@@ -146,9 +135,9 @@ void TerminalFrontend::SetRestoreText() {
     TermModesOff(restore_);
     if (reader_.answers.sync) restore_ += SyncEnd;
     if (view_) view_->End(restore_);
-    AppendCap(restore_, tigetstr("sgr0"));
-    AppendMove(restore_, views_.look, std::max(0, LINES - 1), 0);
-    for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, tigetstr(cap));
+    AppendCap(restore_, TermCap("sgr0"));
+    AppendMove(restore_, views_.look, std::max(0, TermDescSize(STDOUT_FILENO).rows - 1), 0);
+    for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, TermCap(cap));
     // A crash may cut a frame: its text first ends whatever sequence was open.
     TermSetRestoreText("\x18\x1b\\" + restore_, TermWriterFd(writer_),
                        TermWriterShared(writer_));
@@ -157,9 +146,9 @@ void TerminalFrontend::SetRestoreText() {
 // What the program turns on besides the input modes: the alternate screen, no cursor.
 std::string TerminalFrontend::EnterText() const {
     std::string text;
-    AppendCap(text, tigetstr("smcup"));
-    AppendCap(text, tigetstr("sgr0"));
-    AppendCap(text, tigetstr("civis"));
+    AppendCap(text, TermCap("smcup"));
+    AppendCap(text, TermCap("sgr0"));
+    AppendCap(text, TermCap("civis"));
     return text;
 }
 
@@ -184,10 +173,10 @@ void TerminalFrontend::DrawFrame() {
                                kittyRefusals_, size_);
         // The terminal's own colours for the clearing, as the shell had them.
         out_ += views_.look.lcdOff;
-        if (views_.look.lcdOff.empty()) AppendCap(out_, tigetstr("sgr0"));
-        AppendCap(out_, tigetstr("clear"));
+        if (views_.look.lcdOff.empty()) AppendCap(out_, TermCap("sgr0"));
+        AppendCap(out_, TermCap("clear"));
         if (view_) view_->Begin(size_);
-        else TermDrawSizeMessage(out_, views_.look);
+        else TermDrawSizeMessage(out_, views_.look, size_);
         if (TermModesFollowView(&modes_, view_, size_, &reader_.answers, out_))
             TermReadAwait(&reader_, TR_PIXEL_MOUSE, ClockElapsedUs());
         SetRestoreText();
@@ -217,10 +206,8 @@ void TerminalFrontend::AfterOutput() {
     }
 }
 
+// The next frame reads the new size.
 void TerminalFrontend::Resize() {
-    struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
     needFull_ = true;
     if (MayDraw()) DrawFrame();
 }
@@ -287,35 +274,20 @@ void TerminalFrontend::AfterReplies() {
     }
 }
 
-// ncurses on the terminal, with the modes the program needs; false (said why) where the
-// terminal type cannot be used.
-bool TerminalFrontend::StartCurses() {
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    cursesOut_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (fd >= 0 && !cursesOut_) close(fd);
-    term_ = newterm(nullptr, cursesOut_ ? cursesOut_ : stdout, stdin);
-    // A terminal that cannot place the cursor cannot show a picture.
-    if (term_) {
-        char* cup = tigetstr("cup");
-        if (!cup || cup == (char*)-1) {
-            EndCurses();
-            TermPutModesBack();
-        }
-    }
-    if (!term_) {
+// The terminal's description and the modes the program needs; false (said why) where
+// the terminal type cannot be used.
+bool TerminalFrontend::StartTerminal() {
+    if (!TermDescLoad(nullptr, STDOUT_FILENO)) {
         const char* t = std::getenv("TERM");
         why_ = std::string("tikko: cannot use the terminal type \"") + (t ? t : "") + "\"";
         SetFrontendNote(why_.c_str());
         return false;
     }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    // Input is ours: ncurses must not peek at standard input while it draws.
-    typeahead(-1);
-    leaveok(stdscr, TRUE);
     haveOurModes_ = tcgetattr(STDIN_FILENO, &ourModes_) == 0;
+    if (haveOurModes_) {
+        TermKeyModes(&ourModes_);
+        tcsetattr(STDIN_FILENO, TCSANOW, &ourModes_);
+    }
     TermOutSetUp(&views_.look);
     return true;
 }
@@ -333,7 +305,7 @@ bool TerminalFrontend::Open() {
     }
     TermCatchWakeSignals(&handlers_);
     TermSaveModes();
-    if (!StartCurses()) {
+    if (!StartTerminal()) {
         TermReleaseWakeSignals(handlers_);
         return false;
     }
@@ -361,28 +333,14 @@ bool TerminalFrontend::Open() {
     return true;
 }
 
-void TerminalFrontend::EndCurses() {
-    if (cursesOut_) {
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup3(null, fileno(cursesOut_), O_CLOEXEC);
-            close(null);
-        }
-    }
-    if (term_) delscreen(term_);
-    term_ = nullptr;
-    if (cursesOut_) std::fclose(cursesOut_);
-    cursesOut_ = nullptr;
-}
-
-// ncurses' own end (endwin) would wait for the terminal to take its text and its output
-// to drain: the writer puts the terminal back instead, and the modes go back at once.
+// The writer puts the terminal back, without waiting for it longer than the way out
+// allows, and the modes go back at once.
 void TerminalFrontend::Close() {
     if (!open_) return;
     open_ = false;
     PutBack();
     view_ = nullptr;
-    EndCurses();
+    TermDescFree();
     TermForgetRestore();
     TermReleaseCrashes(handlers_);
     TermReleaseWakeSignals(handlers_);

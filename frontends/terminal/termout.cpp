@@ -3,16 +3,7 @@
 
 #include <cstdlib>
 
-#include <ncursesw/curses.h>
-
-namespace {
-
-bool HasCap(const char* name) {
-    const char* cap = tigetstr(name);
-    return cap && cap != (char*)-1;
-}
-
-}  // namespace
+#include "frontends/terminal/termdesc.h"
 
 void AppendCap(std::string& out, const char* cap) {
     if (!cap || cap == (char*)-1) return;
@@ -27,31 +18,32 @@ void AppendCap(std::string& out, const char* cap) {
 }
 
 void AppendMove(std::string& out, const TermLook& look, int row, int col) {
-    AppendCap(out, tiparm(look.cup, row, col));
+    AppendCap(out, TermCapWith(look.cup, row, col));
 }
 
 // Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
-// same in every theme, the first sixteen colours are not.
+// same in every theme, the first sixteen colours are not. A terminal has colours when it
+// says how many, has pairs of them, and can set the ink and the ground.
 void TermOutSetUp(TermLook* look) {
-    look->cup = tigetstr("cup");
+    look->cup = TermCap("cup");
     look->lcdOn.clear();
     look->lcdOff.clear();
     const char* nc = std::getenv("NO_COLOR");
-    if ((nc && *nc) || !has_colors() || start_color() == ERR) return;
-    use_default_colors();
-    short ink = COLOR_BLACK, ground = COLOR_WHITE;
-    if (COLORS >= 256) {
+    if (nc && *nc) return;
+    const int colors = TermNum("colors"), pairs = TermNum("pairs");
+    const bool ansi = TermCap("setaf") && TermCap("setab");
+    const bool old = TermCap("setf") && TermCap("setb");
+    if (colors < 0 || pairs < 0 || !(ansi || old)) return;
+    int ink = 0, ground = 7;   // black on white
+    if (colors >= 256) {
         ink = 235;
         ground = 187;
-    } else if (COLORS >= 16) {
+    } else if (colors >= 16) {
         ground = 15;
     }
-    if (init_pair(1, ink, ground) == ERR) return;
-    // The colours are sent with the cells, as ncurses would send them.
-    const bool ansi = HasCap("setaf") && HasCap("setab");
-    if (!ansi && !(HasCap("setf") && HasCap("setb"))) return;
-    AppendCap(look->lcdOn, tiparm(tigetstr(ansi ? "setaf" : "setf"), ink));
-    AppendCap(look->lcdOn, tiparm(tigetstr(ansi ? "setab" : "setb"), ground));
-    AppendCap(look->lcdOff, tigetstr("op"));
-    AppendCap(look->lcdOff, tigetstr("sgr0"));
+    if (pairs < 2 || ink >= colors || ground >= colors) return;
+    AppendCap(look->lcdOn, TermCapWith(TermCap(ansi ? "setaf" : "setf"), ink));
+    AppendCap(look->lcdOn, TermCapWith(TermCap(ansi ? "setab" : "setb"), ground));
+    AppendCap(look->lcdOff, TermCap("op"));
+    AppendCap(look->lcdOff, TermCap("sgr0"));
 }

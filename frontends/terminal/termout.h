@@ -23,5 +23,5 @@ struct TermLook {
 void AppendCap(std::string& out, const char* cap);
 // Appends a move of the cursor to a cell, 0-based.
 void AppendMove(std::string& out, const TermLook& look, int row, int col);
-// The cursor move and the colours, once ncurses has set the terminal up.
+// The cursor move and the colours, from the description TermDescLoad loaded.
 void TermOutSetUp(TermLook* look);

@@ -16,10 +16,9 @@ struct TermSavedHandlers {
     struct sigaction crash[std::size(TermCrashSignals)] = {};
 };
 
-// The pipe and the handlers of SIGWINCH, SIGCONT and SIGTSTP; before ncurses starts, so
-// that it leaves resizing and stopping to us. After a stop (Ctrl-Z or kill -TSTP, then fg)
-// the shell has had the screen: SIGCONT pokes the pipe, so that the next frame is drawn
-// whole. A SIGTSTP that was ignored when the program started stays ignored.
+// The pipe and the handlers of SIGWINCH, SIGCONT and SIGTSTP, set before the terminal is
+// set up. After a stop (Ctrl-Z or kill -TSTP, then fg) the shell has had the screen:
+// SIGCONT pokes the pipe, so that the next frame is drawn whole. A SIGTSTP that was ignored when the program started stays ignored.
 void TermCatchWakeSignals(TermSavedHandlers* saved);
 void TermReleaseWakeSignals(const TermSavedHandlers& saved);
 // Readable after SIGWINCH, SIGCONT or SIGTSTP; -1 when there is no pipe.

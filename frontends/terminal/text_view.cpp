@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include <ncursesw/curses.h>
-
+#include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 #include "frontends/terminal/text_view_bar.h"
 #include "frontends/terminal/view.h"
@@ -61,13 +60,13 @@ struct TextTermView : TermView {
         all = true;
         began = true;
         rev.clear();
-        AppendCap(rev, tigetstr("rev"));
+        AppendCap(rev, TermCap("rev"));
         plain.clear();
-        AppendCap(plain, tigetstr("sgr0"));
+        AppendCap(plain, TermCap("sgr0"));
         plain += look.lcdOn;
         termCols = s.cols;
         termRows = s.rows;
-        lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+        lastCellScrolls = TermFlag("am") && !TermFlag("xenl");
     }
 
     // What the cells of LCD row `r` show.
