@@ -107,6 +107,9 @@ TEST(TermDesc, LcdColoursByType) {
         {"xterm-256color", nullptr, "\x1b[38;5;235m\x1b[48;5;187m", "\x1b[39;49m\x1b(B\x1b[m"},
         {"xterm-16color", nullptr, "\x1b[30m\x1b[107m", "\x1b[39;49m\x1b(B\x1b[m"},
         {"xterm", nullptr, "\x1b[30m\x1b[47m", "\x1b[39;49m\x1b(B\x1b[m"},
+        // Direct colour: the LCD's own, not a palette's numbers read as red, green, blue.
+        {"xterm-direct", nullptr, "\x1b[38:2::28:36:28m\x1b[48:2::158:173:142m",
+         "\x1b[39;49m\x1b(B\x1b[m"},
         {"vt100", nullptr, "", ""},
         {"xterm-256color", "1", "", ""},
         {"xterm-256color", "", "\x1b[38;5;235m\x1b[48;5;187m", "\x1b[39;49m\x1b(B\x1b[m"},

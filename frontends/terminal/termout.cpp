@@ -4,6 +4,15 @@
 #include <cstdlib>
 
 #include "frontends/terminal/termdesc.h"
+#include "machine/lcd.h"
+
+namespace {
+
+int Rgb(const unsigned char (&c)[3]) {
+    return c[0] << 16 | c[1] << 8 | c[2];
+}
+
+}  // namespace
 
 void AppendCap(std::string& out, const char* cap) {
     if (!cap || cap == (char*)-1) return;
@@ -22,8 +31,10 @@ void AppendMove(std::string& out, const TermLook& look, int row, int col) {
 }
 
 // Dark ink on a light ground whatever the terminal's theme; the 256-colour cube is the
-// same in every theme, the first sixteen colours are not. A terminal has colours when it
-// says how many, has pairs of them, and can set the ink and the ground.
+// same in every theme, the first sixteen colours are not. A terminal of direct colour
+// takes red, green and blue for a colour's number: there the LCD gets its own colours, as
+// in the window. A terminal has colours when it says how many, has pairs of them, and can
+// set the ink and the ground.
 void TermOutSetUp(TermLook* look) {
     look->cup = TermCap("cup");
     look->lcdOn.clear();
@@ -35,7 +46,10 @@ void TermOutSetUp(TermLook* look) {
     const bool old = TermCap("setf") && TermCap("setb");
     if (colors < 0 || pairs < 0 || !(ansi || old)) return;
     int ink = 0, ground = 7;   // black on white
-    if (colors >= 256) {
+    if (colors > 256) {
+        ink = Rgb(LcdInk);
+        ground = Rgb(LcdBack);
+    } else if (colors >= 256) {
         ink = 235;
         ground = 187;
     } else if (colors >= 16) {
