@@ -104,7 +104,8 @@ TEST(TermDesc, LcdColoursByType) {
         const char* on;
         const char* off;
     } cases[] = {
-        {"xterm-256color", nullptr, "\x1b[38;5;235m\x1b[48;5;187m", "\x1b[39;49m\x1b(B\x1b[m"},
+        {"xterm-256color", nullptr, "\x1b[38;5;235m\x1b[48;5;187m",
+         "\x1b[39;49m\x1b(B\x1b[m"},
         {"xterm-16color", nullptr, "\x1b[30m\x1b[107m", "\x1b[39;49m\x1b(B\x1b[m"},
         {"xterm", nullptr, "\x1b[30m\x1b[47m", "\x1b[39;49m\x1b(B\x1b[m"},
         // Direct colour: the LCD's own, not a palette's numbers read as red, green, blue.

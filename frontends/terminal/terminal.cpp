@@ -2,7 +2,8 @@
 // line's modes and reads the terminal's description (termdesc); a round of queries finds
 // what it can draw; a view shows the LCD (pixels, braille, text); the input reader turns
 // the bytes of standard input into keys and clicks; frames are paced and written without
-// waiting for the terminal (termwriter). What signal handlers reach is apart from it (termsignals).
+// waiting for the terminal (termwriter). What signal handlers reach is apart from it
+// (termsignals).
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -113,6 +114,7 @@ private:
     // Everything goes to the terminal through the writer, a frame at a time, and a frame
     // is made only once the last one has gone: the views send what changed since the
     // last frame, so the next one shows the screen as it is then, however long the
+    // terminal took.
     std::string out_;
     TermWriter writer_;
     std::string restore_;     // what puts the terminal back
