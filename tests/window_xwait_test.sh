@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The window on X11 sleeps in one poll of its own, on one thread: under a virtual X server
 # it runs with no thread but the main one, and still takes a key typed in the window, a
-# key from --send and SIGTERM; it wakes once a frame while the watch runs, and not at the
-# frame rate while it stands still. Another driver (offscreen) takes --send and SIGTERM
-# through SDL's wait as before.
+# key from --send and SIGTERM, after a drag from a source that is gone; it wakes once a
+# frame while the watch runs, and not at the frame rate while it stands still. Another
+# driver (offscreen) takes --send and SIGTERM through SDL's wait as before.
 # Usage: window_xwait_test.sh path/to/tikko SOURCE_DIR
 set -u
 TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout
+need_tools timeout python3
 if ! has_window_support; then
     echo "SKIP: this build has no window support"
     exit 77
@@ -57,6 +57,10 @@ wake_rate() {
 has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
 await "the key socket" has_socket
 WHEN="before any key" one_thread
+
+# SDL answers a drag over the window by sending an event to the drag's source; one that is
+# gone makes that an X error, which must not end the program.
+python3 "$SRC/tests/x11_drag_gone.py" "$WID" || fail "could not drag over the window"
 
 # A key typed in the window starts the watch: it runs at 50 frames a second, one wake-up a
 # frame, with no thread woken beside the main one.

@@ -35,13 +35,14 @@ bool OnRealDisplay() {
     return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
 }
 
-// SDL ends its own event wait by sending an event to its window over a second connection
-// to the X server. On a busy machine one such wake-up now and then meets no window, and
-// Xlib's default answer to that error, read when SDL closes the connection at the end,
-// ends the program with status 1 after the last lap was written. That one error is let
-// pass; every other goes to the handler there was. The handler goes in before SDL starts,
-// so that SDL, which puts back the handler it found before it closes its connections,
-// puts back this one.
+// SDL sends events to windows that may be gone by the time the server reads the request:
+// the wake-up of its own event wait, where the window waits in SDL, and, whatever the
+// wait, its answers to a drag over the window, which go to the drag's source. Xlib's
+// default answer to the error ends the program with status 1: at once for an answer to a
+// drag, and after the last lap for a wake-up, whose connection is read only when SDL
+// closes it. That one error is let pass; every other goes to the handler there was. The
+// handler goes in before SDL starts, so that SDL, which puts back the handler it found
+// before it closes its connections, puts back this one.
 //
 // What Xlib's handler, which gets no pointer of ours, must reach: set once, for the
 // process, by the first window.
@@ -51,7 +52,7 @@ struct XErrorFilter {
 };
 XErrorFilter TheXErrorFilter;
 
-int PassWakeUpToAGoneWindow(Display* display, XErrorEvent* e) {
+int PassSendEventToAGoneWindow(Display* display, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     const XErrorHandler earlier = TheXErrorFilter.earlier;
     return earlier ? earlier(display, e) : 0;
@@ -59,7 +60,7 @@ int PassWakeUpToAGoneWindow(Display* display, XErrorEvent* e) {
 
 void FilterXErrors() {
     if (TheXErrorFilter.installed || !Named("DISPLAY") || !Xlib().SetErrorHandler) return;
-    TheXErrorFilter.earlier = Xlib().SetErrorHandler(PassWakeUpToAGoneWindow);
+    TheXErrorFilter.earlier = Xlib().SetErrorHandler(PassSendEventToAGoneWindow);
     TheXErrorFilter.installed = true;
 }
 
