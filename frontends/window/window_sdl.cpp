@@ -49,10 +49,10 @@ bool UseSurface(SDL_Window* window) {
     return SDL_GetWindowSurface(window) != nullptr;
 }
 
-// SDL takes some of what came only on a later pump: the text of an input method, which
-// comes over D-Bus after its key rather than over the X connection. On X11, where the
-// window sleeps in a poll of its own, one more pump this long after a pump that brought
-// events takes it without polling for it.
+// SDL takes some of what came only on a later pump: the text that an input method sends
+// over D-Bus for a key that came over the X connection, maybe after SDL's pump is done.
+// On X11, where the window sleeps in a poll of its own, one more pump this long after the
+// connection brought something takes it, without polling for it.
 constexpr long long PumpAgainUs = 20000;
 
 // Keys from --send, where the window waits in SDL: SDL's wait takes no descriptor, so the
@@ -97,7 +97,7 @@ private:
     // threads wake for a signal and for the key socket.
     XWait xwait;
     SignalWatch signals;
-    long long pumpAgainUs = -1;   // on X11: when the pump after the last events is due
+    long long pumpAgainUs = -1;   // on X11: the pump due after the server's last news
 
     // What the window shows: where the LCD lies, and the screen version of the last frame.
     Placement shown;
@@ -276,20 +276,20 @@ bool SdlWindow::TakeEvents() {
 // pump after the last events is due: SDL's pump reads the connection several times even
 // when it is empty.
 bool SdlWindow::SleepOnX(int ms) {
-    bool pump = xwait.Queued() || (pumpAgainUs >= 0 && ClockElapsedUs() >= pumpAgainUs);
+    bool news = xwait.Queued();
+    const bool again = pumpAgainUs >= 0 && ClockElapsedUs() >= pumpAgainUs;
     bool input = false;
     // Events that SDL queued by itself since the last pump are taken before any sleep.
-    if (!pump && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    if (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         const XWait::Woken woken = xwait.Sleep(ms);
         // Keys from --send, in order with the keyboard's. A signal is the loop's to see.
         input = woken.keys && KeySocketServe();
-        pump = woken.x;
+        news = woken.x;
     }
-    if (!pump) return TakeEvents() || input;
-    SDL_PumpEvents();
-    pumpAgainUs = -1;
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-        pumpAgainUs = ClockElapsedUs() + PumpAgainUs;
+    if (news || again) {
+        SDL_PumpEvents();
+        pumpAgainUs = news ? ClockElapsedUs() + PumpAgainUs : -1;
+    }
     return TakeEvents() || input;
 }
 

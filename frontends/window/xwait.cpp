@@ -22,6 +22,9 @@ bool XWait::Open(SDL_Window* window) {
     return true;
 }
 
+// Xlib moves what it read into its own queue before a flush or a reply returns, so that
+// queue alone tells; asking Xlib to read on (QueuedAfterReading) would cost a read of the
+// empty connection each time.
 bool XWait::Queued() const {
     return display && Xlib().EventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
 }
