@@ -282,7 +282,7 @@ bool SdlWindow::SleepOnX(int ms) {
     // Events that SDL queued by itself since the last pump are taken before any sleep.
     if (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         const XWait::Woken woken = xwait.Sleep(ms);
-        // Keys from --send, in order with the keyboard's. A signal is the loop's to see.
+        // Keys from --send, in order with the keyboard's.
         input = woken.keys && KeySocketServe();
         news = woken.x;
     }

@@ -38,7 +38,6 @@ XWait::Woken XWait::Sleep(int ms) const {
     if (poll(fds, 3, ms) <= 0) return w;
     // A connection that broke is the pump's to find: Xlib ends the program there.
     w.x = fds[0].revents != 0;
-    w.signal = fds[1].revents != 0;
     w.keys = fds[2].revents != 0;
     return w;
 }

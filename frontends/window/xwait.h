@@ -19,11 +19,10 @@ public:
 
     struct Woken {
         bool x = false;        // the server sent something, or went away
-        bool signal = false;
         bool keys = false;     // the key socket wants serving
     };
-    // Sleeps for up to ms milliseconds (negative: no end); nothing woken when the time ran
-    // out or a signal handler interrupted the poll.
+    // Sleeps for up to ms milliseconds (negative: no end). A signal only ends the sleep:
+    // its request is the loop's to see.
     Woken Sleep(int ms) const;
 
 private:
