@@ -1,12 +1,14 @@
 #include "frontends/window/display.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
+#include <X11/Xproto.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include "frontends/window/xlib.h"
 
 namespace {
 
@@ -33,22 +35,15 @@ bool OnRealDisplay() {
     return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
 }
 
-// SDL ends its own event wait by sending an event to its window over a second connection
-// to the X server. On a busy machine one such wake-up now and then meets no window, and
-// Xlib's default answer to that error, read when SDL closes the connection at the end,
-// ends the program with status 1 after the last lap was written. That one error is let
-// pass; every other goes to the handler there was. The handler goes in before SDL starts,
-// so that SDL, which puts back the handler it found before it closes its connections,
-// puts back this one. (Xlib's error record, as its header lays it out.)
-struct XErrorRecord {
-    int type;
-    void* display;
-    unsigned long resourceid;
-    unsigned long serial;
-    unsigned char error_code, request_code, minor_code;
-};
-using XErrorHandler = int (*)(void*, XErrorRecord*);
-
+// SDL sends events to windows that may be gone by the time the server reads the request:
+// the wake-up of its own event wait, where the window waits in SDL, and, whatever the
+// wait, its answers to a drag over the window, which go to the drag's source. Xlib's
+// default answer to the error ends the program with status 1: at once for an answer to a
+// drag, and after the last lap for a wake-up, whose connection is read only when SDL
+// closes it. That one error is let pass; every other goes to the handler there was. The
+// handler goes in before SDL starts, so that SDL, which puts back the handler it found
+// before it closes its connections, puts back this one.
+//
 // What Xlib's handler, which gets no pointer of ours, must reach: set once, for the
 // process, by the first window.
 struct XErrorFilter {
@@ -57,23 +52,16 @@ struct XErrorFilter {
 };
 XErrorFilter TheXErrorFilter;
 
-int PassWakeUpToAGoneWindow(void* display, XErrorRecord* e) {
-    constexpr unsigned char BadWindow = 3, X_SendEvent = 25;
+int PassSendEventToAGoneWindow(Display* display, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
     const XErrorHandler earlier = TheXErrorFilter.earlier;
     return earlier ? earlier(display, e) : 0;
 }
 
 void FilterXErrors() {
-    if (TheXErrorFilter.installed || !Named("DISPLAY")) return;
-    // Kept loaded: SDL loads the same library for its X11 driver anyway.
-    void* lib = dlopen("libX11.so.6", RTLD_LAZY);
-    if (!lib) return;
-    using SetHandler = XErrorHandler (*)(XErrorHandler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler"))) {
-        TheXErrorFilter.earlier = set(PassWakeUpToAGoneWindow);
-        TheXErrorFilter.installed = true;
-    }
+    if (TheXErrorFilter.installed || !Named("DISPLAY") || !Xlib().SetErrorHandler) return;
+    TheXErrorFilter.earlier = Xlib().SetErrorHandler(PassSendEventToAGoneWindow);
+    TheXErrorFilter.installed = true;
 }
 
 }  // namespace

@@ -53,6 +53,8 @@
       (texture, scaleMode), 0)                                                              \
     X(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout), 0)     \
     X(int, SDL_PollEvent, (SDL_Event * event), (event), 0)                                  \
+    X(SDL_bool, SDL_HasEvents, (Uint32 minType, Uint32 maxType), (minType, maxType),        \
+      SDL_FALSE)                                                                            \
     X(int, SDL_PushEvent, (SDL_Event * event), (event), 0)                                  \
     X(int, SDL_PeepEvents, (SDL_Event * events, int numevents, SDL_eventaction action,      \
       Uint32 minType, Uint32 maxType), (events, numevents, action, minType, maxType), 0)    \
@@ -79,6 +81,7 @@
     X(SDL_RenderPresent, (SDL_Renderer * renderer), (renderer))                             \
     X(SDL_DestroyTexture, (SDL_Texture * texture), (texture))                               \
     X(SDL_StartTextInput, (void), ())                                                       \
+    X(SDL_PumpEvents, (void), ())                                                           \
     X(SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface * icon), (window, icon))         \
     X(SDL_FreeSurface, (SDL_Surface * surface), (surface))                                  \
     X(SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))                                 \

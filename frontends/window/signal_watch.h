@@ -1,5 +1,6 @@
-// SDL's event wait knows nothing of the descriptor that signals poke (machine/stop.h), so a
-// thread watches it and wakes the wait with an event of its own.
+// Where the window waits in SDL (every driver but X11's), the wait knows nothing of the
+// descriptor that signals poke (machine/stop.h), so a thread watches it and wakes the wait
+// with an event of its own.
 #pragma once
 #include <SDL.h>
 

@@ -17,6 +17,7 @@
 #include "frontends/window/sdlkeys.h"
 #include "frontends/window/signal_watch.h"
 #include "frontends/window/xshm.h"
+#include "frontends/window/xwait.h"
 #include "machine/clock.h"
 #include "machine/framepace.h"
 #include "machine/idle.h"
@@ -48,9 +49,15 @@ bool UseSurface(SDL_Window* window) {
     return SDL_GetWindowSurface(window) != nullptr;
 }
 
-// Keys from --send: SDL's wait takes no descriptor, so the key socket's own thread wakes it
-// with this event (its thread can reach nothing else), and the socket is served here, on
-// the thread of the key buffer.
+// SDL takes some of what came only on a later pump: the text that an input method sends
+// over D-Bus for a key that came over the X connection, maybe after SDL's pump is done.
+// On X11, where the window sleeps in a poll of its own, one more pump this long after the
+// connection brought something takes it, without polling for it.
+constexpr long long PumpAgainUs = 20000;
+
+// Keys from --send, where the window waits in SDL: SDL's wait takes no descriptor, so the
+// key socket's own thread wakes it with this event (its thread can reach nothing else),
+// and the socket is served here, on the thread of the key buffer.
 Uint32 KeySocketEvent = Uint32(-1);
 void WakeForKeySocket() {
     SDL_Event ev{};
@@ -76,6 +83,9 @@ private:
     void DrawSurface(bool all);
     bool PushClick(int wx, int wy);
     bool HandleEvent(const SDL_Event& ev);
+    bool TakeEvents();
+    bool SleepOnX(int ms);
+    bool SleepInSdl(int ms);
 
     SDL_Window* window = nullptr;
     bool isOpen = false;
@@ -83,7 +93,11 @@ private:
     SharedImage shared;         // the window's pixels on a local X server
     TextureRenderer renderer;   // created only when the window draws through one
     WindowAudio audio;
+    // On X11 one poll wakes the window for all it waits for; elsewhere SDL's wait, which two
+    // threads wake for a signal and for the key socket.
+    XWait xwait;
     SignalWatch signals;
+    long long pumpAgainUs = -1;   // on X11: the pump due after the server's last news
 
     // What the window shows: where the LCD lies, and the screen version of the last frame.
     Placement shown;
@@ -115,9 +129,12 @@ bool SdlWindow::Open() {
     SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight);
     SDL_StartTextInput();
     audio.Open();
-    signals.Start();
-    KeySocketEvent = SDL_RegisterEvents(1);
-    if (KeySocketEvent != Uint32(-1)) KeySocketWatchStart(WakeForKeySocket);
+    pumpAgainUs = -1;
+    if (!xwait.Open(window)) {
+        signals.Start();
+        KeySocketEvent = SDL_RegisterEvents(1);
+        if (KeySocketEvent != Uint32(-1)) KeySocketWatchStart(WakeForKeySocket);
+    }
     shown = Placement{};
     stale = true;
     pace = FramePace{};
@@ -127,6 +144,7 @@ bool SdlWindow::Open() {
 void SdlWindow::Close() {
     if (!isOpen) return;
     isOpen = false;
+    xwait.Close();
     signals.Stop();
     KeySocketWatchStop();
     audio.Close();
@@ -245,6 +263,44 @@ void SdlWindow::Present() {
     DrawFrame();
 }
 
+// What SDL holds, without asking the display; true when the loop must see it now.
+bool SdlWindow::TakeEvents() {
+    SDL_Event ev;
+    bool input = false;
+    while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        input = HandleEvent(ev) || input;
+    return input;
+}
+
+// The display is asked only when it sent something, here or into Xlib's queue, or when the
+// pump after the last events is due: SDL's pump reads the connection several times even
+// when it is empty.
+bool SdlWindow::SleepOnX(int ms) {
+    bool news = xwait.Queued();
+    const bool again = pumpAgainUs >= 0 && ClockElapsedUs() >= pumpAgainUs;
+    bool input = false;
+    // Events that SDL queued by itself since the last pump are taken before any sleep.
+    if (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        const XWait::Woken woken = xwait.Sleep(ms);
+        // Keys from --send, in order with the keyboard's.
+        input = woken.keys && KeySocketServe();
+        news = woken.x;
+    }
+    if (news || again) {
+        SDL_PumpEvents();
+        pumpAgainUs = news ? ClockElapsedUs() + PumpAgainUs : -1;
+    }
+    return TakeEvents() || input;
+}
+
+bool SdlWindow::SleepInSdl(int ms) {
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, ms)) return false;
+    const bool input = HandleEvent(ev);
+    // The rest of what came, without asking the display again.
+    return TakeEvents() || input;
+}
+
 void SdlWindow::Wait(long long until_us) {
     if (!isOpen) return;
     until_us = FrameWaitEnd(pace, ClockElapsedUs(), ClockTodUs(), until_us);
@@ -265,17 +321,10 @@ void SdlWindow::Wait(long long until_us) {
         long long wake = until_us;
         if (pace.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
+        if (pumpAgainUs >= 0) wake = std::min(wake, pumpAgainUs);
         // Rounded up, so that the wait never ends just short of the deadline and spins.
-        const long long ms = std::max(0LL, (wake - now + 999) / 1000);
-        SDL_Event ev;
-        bool input = false;
-        if (SDL_WaitEventTimeout(&ev, int(std::min(ms, 3600000LL)))) {
-            input = HandleEvent(ev);
-            // The rest of what came, without asking the display again.
-            while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-                input = HandleEvent(ev) || input;
-        }
-        if (input) {
+        const int ms = int(std::min(std::max(0LL, (wake - now + 999) / 1000), 3600000LL));
+        if (xwait.IsOpen() ? SleepOnX(ms) : SleepInSdl(ms)) {
             pace.input = true;
             return;
         }

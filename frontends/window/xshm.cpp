@@ -1,69 +1,17 @@
 #include "frontends/window/xshm.h"
 
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 #include "frontends/window/placement.h"
+#include "frontends/window/xlib.h"
 
 namespace {
-
-// Xlib's calls, from the libraries that SDL's X11 driver has loaded already.
-struct XCalls {
-    decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
-    decltype(&::XCreateGC) CreateGC = nullptr;
-    decltype(&::XFreeGC) FreeGC = nullptr;
-    decltype(&::XFlush) Flush = nullptr;
-    decltype(&::XSync) Sync = nullptr;
-    decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
-    decltype(&::XShmQueryExtension) ShmQueryExtension = nullptr;
-    decltype(&::XShmCreateImage) ShmCreateImage = nullptr;
-    decltype(&::XShmAttach) ShmAttach = nullptr;
-    decltype(&::XShmDetach) ShmDetach = nullptr;
-    decltype(&::XShmPutImage) ShmPutImage = nullptr;
-
-    bool Complete() const {
-        return GetWindowAttributes && CreateGC && FreeGC && Flush && Sync && SetErrorHandler &&
-               ShmQueryExtension && ShmCreateImage && ShmAttach && ShmDetach &&
-               ShmPutImage;
-    }
-};
-
-XCalls LoadXCalls() {
-    XCalls c;
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
-    void* xext = dlopen("libXext.so.6", RTLD_LAZY);
-    if (!x11 || !xext) return c;
-    auto find = [](void* lib, auto* slot, const char* name) {
-        *slot = reinterpret_cast<std::remove_reference_t<decltype(*slot)>>(dlsym(lib, name));
-    };
-    find(x11, &c.GetWindowAttributes, "XGetWindowAttributes");
-    find(x11, &c.CreateGC, "XCreateGC");
-    find(x11, &c.FreeGC, "XFreeGC");
-    find(x11, &c.Flush, "XFlush");
-    find(x11, &c.Sync, "XSync");
-    find(x11, &c.SetErrorHandler, "XSetErrorHandler");
-    find(xext, &c.ShmQueryExtension, "XShmQueryExtension");
-    find(xext, &c.ShmCreateImage, "XShmCreateImage");
-    find(xext, &c.ShmAttach, "XShmAttach");
-    find(xext, &c.ShmDetach, "XShmDetach");
-    find(xext, &c.ShmPutImage, "XShmPutImage");
-    return c;
-}
-
-// Kept loaded to the end, as SDL keeps them.
-const XCalls& Xlib() {
-    static const XCalls calls = LoadXCalls();
-    return calls;
-}
 
 // A server elsewhere cannot see this machine's memory.
 bool LocalServer(Display* d) {
@@ -127,7 +75,7 @@ bool SharedImage::Open(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    if (!Xlib().Complete()) return false;
+    if (!Xlib().HasShm()) return false;
     Display* d = info.info.x11.display;
     if (!LocalServer(d) || !Xlib().ShmQueryExtension(d)) return false;
     // Pixels as the masks say, as SDL takes them too (Xvfb's default visual is

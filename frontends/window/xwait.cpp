@@ -1,0 +1,43 @@
+#include "frontends/window/xwait.h"
+
+#include <SDL_syswm.h>
+#include <poll.h>
+
+#include <cstring>
+
+#include "frontends/window/xlib.h"
+#include "machine/keysocket.h"
+#include "machine/stop.h"
+
+bool XWait::Open(SDL_Window* window) {
+    Close();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0 || !Xlib().EventsQueued) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
+        return false;
+    display = info.info.x11.display;
+    return true;
+}
+
+// Xlib moves what it read into its own queue before a flush or a reply returns, so that
+// queue alone tells; asking Xlib to read on (QueuedAfterReading) would cost a read of the
+// empty connection each time.
+bool XWait::Queued() const {
+    return display && Xlib().EventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
+}
+
+XWait::Woken XWait::Sleep(int ms) const {
+    Woken w;
+    if (!display) return w;
+    pollfd fds[3] = {{ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0},
+                     {StopSignalFd(), POLLIN, 0},
+                     {KeySocketFd(), POLLIN, 0}};
+    if (poll(fds, 3, ms) <= 0) return w;
+    // A connection that broke is the pump's to find: Xlib ends the program there.
+    w.x = fds[0].revents != 0;
+    w.keys = fds[2].revents != 0;
+    return w;
+}

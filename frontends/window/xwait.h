@@ -1,0 +1,30 @@
+// The window's sleep on SDL's X11 driver: one poll of the X connection, the signals'
+// descriptor and the key socket, on the window's own thread. SDL's own wait reads the empty
+// connection several times each time it sleeps, and it watches no descriptor of ours, so
+// that it needs a thread for each to wake it.
+#pragma once
+#include <SDL.h>
+
+class XWait {
+public:
+    // False unless the window is on SDL's X11 driver and Xlib's calls are there; the window
+    // then waits in SDL.
+    bool Open(SDL_Window* window);
+    void Close() { display = nullptr; }
+    bool IsOpen() const { return display != nullptr; }
+
+    // Events that Xlib read from the connection already (while it sent or waited for a
+    // reply), which a poll of the connection no longer sees.
+    bool Queued() const;
+
+    struct Woken {
+        bool x = false;        // the server sent something, or went away
+        bool keys = false;     // the key socket wants serving
+    };
+    // Sleeps for up to ms milliseconds (negative: no end). A signal only ends the sleep:
+    // its request is the loop's to see.
+    Woken Sleep(int ms) const;
+
+private:
+    void* display = nullptr;   // SDL's Display
+};
