@@ -62,6 +62,16 @@ def intern_atom(sock, name):
     return struct.unpack("<I", read_reply(sock)[8:12])[0]
 
 
+def send_client_message(sock, window, message_type, data):
+    """A ClientMessage (33) of format 32 with five words of data, to the client that created
+    the window (SendEvent with an empty mask), handled by the server before this returns."""
+    event = struct.pack("<BBHII5I", 33, 32, 0, window, message_type, *data)
+    sock.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+    # A round trip (GetInputFocus).
+    sock.sendall(struct.pack("<BxH", 43, 1))
+    read_reply(sock)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: x11_close.py WINDOW_ID")
@@ -69,13 +79,8 @@ def main():
     sock = connect(os.environ.get("DISPLAY", ""))
     protocols = intern_atom(sock, "WM_PROTOCOLS")
     delete = intern_atom(sock, "WM_DELETE_WINDOW")
-    # ClientMessage (33), format 32: data[0] the protocol, data[1] CurrentTime.
-    event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
-    # SendEvent with an empty mask goes to the client that created the window.
-    sock.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
-    # A round trip (GetInputFocus) so that the request was handled before we leave.
-    sock.sendall(struct.pack("<BxH", 43, 1))
-    read_reply(sock)
+    # data[0] the protocol, data[1] CurrentTime.
+    send_client_message(sock, window, protocols, [delete, 0, 0, 0, 0])
     sock.close()
 
 

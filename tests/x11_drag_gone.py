@@ -8,10 +8,9 @@ that takes drops answers the source with an event of its own, which the server r
 with a BadWindow error to that client.
 """
 import os
-import struct
 import sys
 
-from x11_close import connect, intern_atom, read_reply
+from x11_close import connect, intern_atom, send_client_message
 
 # No server hands out this resource id: the protocol keeps the top three bits clear.
 GONE = 0x7FFFFFF0
@@ -23,12 +22,8 @@ def main():
     window = int(sys.argv[1], 0)
     sock = connect(os.environ.get("DISPLAY", ""))
     position = intern_atom(sock, "XdndPosition")
-    # ClientMessage (33), format 32: data[0] the source, then its position, time, action.
-    event = struct.pack("<BBHII5I", 33, 32, 0, window, position, GONE, 0, 0, 0, 0)
-    sock.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
-    # A round trip, so that the request was handled before we leave.
-    sock.sendall(struct.pack("<BxH", 43, 1))
-    read_reply(sock)
+    # data[0] the source, then its position, time, action.
+    send_client_message(sock, window, position, [GONE, 0, 0, 0, 0])
     sock.close()
 
 
