@@ -8,12 +8,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "ok: this build has no window support, so nothing to click"
-    exit 0
-fi
-need_tools Xvfb xdotool xwd convert
+need_window python3 Xvfb xdotool xwd convert
 
 xvfb_start
 headless_snap "$WORK/screen.pbm"

@@ -9,11 +9,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout
-if ! has_window_support; then
-    echo "SKIP: this build has no window support"
-    exit 77
-fi
+need_window
 
 # A display number with no server, nor a socket of one.
 free_display() {

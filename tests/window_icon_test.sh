@@ -7,12 +7,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "SKIP: this build has no window support"
-    exit 77
-fi
-need_tools Xvfb xdotool xprop
+need_window python3 Xvfb xdotool xprop
 
 # The property as xprop prints it: width, height, then a word a pixel (ARGB).
 icon_set() {

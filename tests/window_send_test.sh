@@ -8,12 +8,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "ok: this build has no window support, so no window to send to"
-    exit 0
-fi
-need_tools Xvfb xdotool
+need_window python3 Xvfb xdotool
 
 export XDG_RUNTIME_DIR=$WORK/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -10,12 +10,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "SKIP: this build has no window support, so it has no speaker either"
-    exit 77
-fi
-need_tools Xvfb xdotool
+need_window python3 Xvfb xdotool
 
 # Lap file lines as hundredths: prints the lap time of line N.
 lap_hund() {

@@ -7,12 +7,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "SKIP: this build has no window support (and says so, exit 2)"
-    exit 77
-fi
-need_tools Xvfb xdotool xwd convert
+need_window python3 Xvfb xdotool xwd convert
 
 # Lap file lines: two time texts and CR LF, 25 bytes; prints each line's two times in
 # hundredths, one line per lap. Fails unless the file holds exactly N such lines.

@@ -10,12 +10,7 @@ TIKKO=$(realpath "$1")
 SRC=$2
 . "$SRC/tests/xvfb_lib.sh"
 
-need_tools timeout python3
-if ! has_window_support; then
-    echo "SKIP: this build has no window support"
-    exit 77
-fi
-need_tools Xvfb xdotool pgrep
+need_window python3 Xvfb xdotool pgrep
 
 export XDG_RUNTIME_DIR=$WORK/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -56,6 +56,13 @@ has_window_support() {
     esac
 }
 
+# need_window TOOL...: skips the test where this build has no window, then needs TOOLs.
+need_window() {
+    need_tools timeout
+    has_window_support || { echo "SKIP: this build has no window support"; exit 77; }
+    need_tools "$@"
+}
+
 # Starts Xvfb on a display number it picks itself, and exports DISPLAY.
 xvfb_start() {
     local numfile=$WORK/display.num i
