@@ -42,10 +42,12 @@ private:
 // A pseudo-terminal of a given size; 0 x 0 where it reports none.
 struct Pty {
     int master = -1, slave = -1;
-    Pty(int rows, int cols) {
+    Pty(int rows, int cols, int xPixels = 0, int yPixels = 0) {
         struct winsize ws = {};
         ws.ws_row = (unsigned short)rows;
         ws.ws_col = (unsigned short)cols;
+        ws.ws_xpixel = (unsigned short)xPixels;
+        ws.ws_ypixel = (unsigned short)yPixels;
         if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
     }
     ~Pty() {
@@ -181,8 +183,15 @@ TEST(TermDesc, SizeInCells) {
         const TermCells cells = TermDescSize(pty.slave);
         EXPECT_EQ(cells.rows, c.rows);
         EXPECT_EQ(cells.cols, c.cols);
+        EXPECT_EQ(cells.xPixels, 0);
         TermDescFree();
     }
+    // The text area in pixels comes with the window's size, where the terminal tells it.
+    Pty pty(30, 100, 800, 510);
+    ASSERT_GE(pty.slave, 0);
+    const TermCells cells = TermDescSize(pty.slave);
+    EXPECT_EQ(cells.xPixels, 800);
+    EXPECT_EQ(cells.yPixels, 510);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "frontends/terminal/pixel_view.h"
@@ -18,9 +17,7 @@ TermSize TermReadSize(const TermAnswers& a) {
     const TermCells cells = TermDescSize(STDOUT_FILENO);
     size.cols = cells.cols;
     size.rows = cells.rows;
-    struct winsize ws = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) ws = {};
-    if (TermCellPixels(size.cols, size.rows, ws.ws_xpixel, ws.ws_ypixel, a, &size.cellWidth,
+    if (TermCellPixels(size.cols, size.rows, cells.xPixels, cells.yPixels, a, &size.cellWidth,
                        &size.cellHeight)) {
         size.pxWidth = size.cols * size.cellWidth;
         size.pxHeight = size.rows * size.cellHeight;

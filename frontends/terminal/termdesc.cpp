@@ -29,10 +29,7 @@ bool TermDescLoad(const char* term, int fd) {
     // The description's own lines and columns, not the window's: the size is read apart.
     use_env(FALSE);
     int err = 0;
-    if (setupterm(term, fd, &err) != OK) {
-        cur_term = nullptr;
-        return false;
-    }
+    if (setupterm(term, fd, &err) != OK) return false;
     if (!Usable(tigetstr("cup"))) {
         TermDescFree();
         return false;
@@ -72,7 +69,10 @@ const char* TermCapWith(const char* cap, int a, int b) {
 TermCells TermDescSize(int fd) {
     TermCells c;
     struct winsize ws = {};
-    if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ioctl(fd, TIOCGWINSZ, &ws) != 0) ws = {};
+    c.xPixels = ws.ws_xpixel;
+    c.yPixels = ws.ws_ypixel;
+    if (ws.ws_row > 0 && ws.ws_col > 0) {
         c.rows = ws.ws_row;
         c.cols = ws.ws_col;
         return c;

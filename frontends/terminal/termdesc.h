@@ -20,6 +20,7 @@ const char* TermCapWith(const char* cap, int a, int b = 0);
 
 struct TermCells {
     int rows = 0, cols = 0;
+    int xPixels = 0, yPixels = 0;   // the window's text area as it reports it; 0: unknown
 };
 // The size in cells: the window's as the terminal on fd reports it; else LINES and
 // COLUMNS; else the description's; else 80 x 24. The environment comes after the window,
