@@ -56,18 +56,18 @@ struct Pty {
     }
 };
 
-// What is there to read on fd within a short while (none when nothing comes).
-std::string ReadSome(int fd, int wait_ms) {
+// What fd gives until it has given `want` bytes, or nothing more came for `quiet_ms`.
+std::string ReadUpTo(int fd, size_t want, int quiet_ms) {
     std::string got;
-    for (;;) {
+    while (got.size() < want) {
         struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) <= 0) return got;
+        if (poll(&p, 1, quiet_ms) <= 0) break;
         char buf[256];
         const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return got;
+        if (n <= 0) break;
         got.append(buf, (size_t)n);
-        wait_ms = 50;
     }
+    return got;
 }
 
 TEST(TermDesc, TerminalTypes) {
@@ -146,13 +146,14 @@ TEST(TermDesc, KeyModesHandOverEveryByte) {
 
     const std::string typed = "\x03\x1a\x11\x13\r\x7fq";
     ASSERT_EQ(write(pty.master, typed.data(), typed.size()), (ssize_t)typed.size());
-    EXPECT_EQ(ReadSome(pty.slave, 2000), typed);
-    EXPECT_EQ(ReadSome(pty.master, 100), "");   // no echo
+    EXPECT_EQ(ReadUpTo(pty.slave, typed.size(), 2000), typed);
+    // The line echoes as it takes the input in, before the program reads it.
+    EXPECT_EQ(ReadUpTo(pty.master, 1, 100), "");
 
     // Output stopped by a Ctrl-S taken as flow control would hold this write forever.
     fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK);
     ASSERT_EQ(write(pty.slave, "a\nb", 3), 3);
-    EXPECT_EQ(ReadSome(pty.master, 2000), "a\nb");
+    EXPECT_EQ(ReadUpTo(pty.master, 3, 2000), "a\nb");
 }
 
 TEST(TermDesc, SizeInCells) {
