@@ -84,13 +84,9 @@ TEST(TermDesc, TerminalTypes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term);
         EXPECT_EQ(TermDescLoad(c.term, pty.slave), c.usable);
-        EXPECT_EQ(TermDescLoaded(), c.usable);
-        if (c.usable) {
-            EXPECT_NE(TermCap("cup"), nullptr);
-            EXPECT_EQ(TermCap("no-such-capability"), nullptr);
-        }
+        EXPECT_EQ(TermCap("cup") != nullptr, c.usable);
+        EXPECT_EQ(TermCap("no-such-capability"), nullptr);
         TermDescFree();
-        EXPECT_FALSE(TermDescLoaded());
         EXPECT_EQ(TermCap("cup"), nullptr);
     }
     EnvVar term("TERM", nullptr);

@@ -42,10 +42,6 @@ void TermDescFree() {
     cur_term = nullptr;
 }
 
-bool TermDescLoaded() {
-    return cur_term != nullptr;
-}
-
 const char* TermCap(const char* name) {
     if (!cur_term) return nullptr;
     const char* cap = tigetstr(name);

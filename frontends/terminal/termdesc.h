@@ -9,7 +9,6 @@
 // is none, or where it cannot place the cursor, which every view needs.
 bool TermDescLoad(const char* term, int fd);
 void TermDescFree();
-bool TermDescLoaded();
 
 // The loaded description's capabilities: a string (null where it has none), a flag, a
 // number (-1 where it has none), and a string with its parameters filled in.
