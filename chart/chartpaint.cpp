@@ -15,6 +15,7 @@ struct Rgb {
 Rgb Colour(Ink ink) {
     auto hex = [](unsigned v) { return Rgb{(v >> 16) / 255.0, (v >> 8 & 0xFF) / 255.0, (v & 0xFF) / 255.0}; };
     switch (ink) {
+    case Ink::Paper: return hex(0xFFFFFF);
     case Ink::Axis: return hex(0x333333);
     case Ink::Grid: return hex(0xE3E3E3);
     case Ink::Text: return hex(0x222222);
