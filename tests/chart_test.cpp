@@ -624,6 +624,31 @@ TEST_F(ChartRun, AFileThatCannotBeReadIsReported) {
     }
 }
 
+// A cairo that fails (tests/cairo_stub.cpp, in place of libcairo.so.2) gives status 1 and
+// one line that says so; nothing on standard output, and an --output file neither made nor
+// touched.
+TEST_F(ChartRun, ACairoThatFailsIsReportedAndWritesNothing) {
+    WriteFile(d + "/laps.dat", LapFile({6000, 5500, 6550}));
+    WriteFile(d + "/old.svg", "the chart before");
+    for (const char* mode : {"error", "hollow"})
+        for (const char* format : {"svg", "png"})
+            for (const char* output : {"", "--output new.chart", "--output old.svg"}) {
+                SCOPED_TRACE(std::string(mode) + ", " + format + " " + output);
+                const TikkoRun r = RunTikkoArgs(d, std::string("--export ") + format + " " + output + " laps.dat",
+                                                std::string("LD_LIBRARY_PATH=") + CAIRO_STUB_DIR +
+                                                    " TIKKO_CAIRO_STUB=" + mode);
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_EQ(r.out, "");
+                EXPECT_TRUE(r.err.rfind("tikko: cairo could not draw the chart: ", 0) == 0) << r.err;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                std::vector<std::string> files;
+                for (const auto& e : std::filesystem::directory_iterator(d)) files.push_back(e.path().filename());
+                std::sort(files.begin(), files.end());
+                EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "laps.dat", "old.svg", "out.txt"}));
+                EXPECT_EQ(ReadFile(d + "/old.svg"), "the chart before");
+            }
+}
+
 // The chart of these lap times (hundredths), laid out as the export lays it out.
 ChartSeries Series(const std::vector<long>& laps) {
     ChartSeries series;
