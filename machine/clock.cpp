@@ -117,6 +117,10 @@ long long ClockElapsedAt(time_t t) {
     return t * 1000000LL - StartEpochUs;
 }
 
+long long ClockWallUs() {
+    return Source->WallUs();
+}
+
 void ClockLocaltime(time_t t, struct tm* out) {
     localtime_r(&t, out);
 }

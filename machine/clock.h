@@ -40,6 +40,9 @@ long long ClockTodUs();
 // Calendar time in seconds, and its local broken-down form, for the top line.
 time_t ClockTime();
 void ClockLocaltime(time_t t, struct tm* out);
+// The wall clock as it is now, in microseconds since the epoch, as file times are: not the
+// time the watch shows, which counts on from the start.
+long long ClockWallUs();
 // The moment, in ClockElapsedUs, at which ClockTime reaches `t`.
 long long ClockElapsedAt(time_t t);
 
