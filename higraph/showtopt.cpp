@@ -80,6 +80,7 @@ void ReadSetup() {
     std::memcpy(&TimeSetup, Bytes, Got);
     dfclose(f);
     GotSetup = 1;
+    SetupLook = DosLook{};
 }
 
 char* FormatDate(char* DateStr, const struct tm* pTm) {
