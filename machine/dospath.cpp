@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "machine/ascii.h"
+#include "machine/doslook.h"
 #include "machine/dospath.h"
 
 // A DOS name is the same in any case. The entry of `dir` that `part` names: itself when it
@@ -32,29 +33,41 @@ static std::string EntryIgnoringCase(const std::string& dir, const std::string& 
     return found.empty() ? part : found;
 }
 
-std::string DosPath(const char* name) {
+std::string DosRoot(const char* name) {
+    if (!name || !std::isalpha((unsigned char)name[0]) || name[1] != ':') return "";
+    const char drive = (char)std::toupper((unsigned char)name[0]);
+    const std::string var = std::string("TIKKO_DRIVE_") + drive;
+    const char* dir = std::getenv(var.c_str());
+    if ((!dir || !*dir) && drive == 'C') dir = std::getenv("HOME");
+    if (!dir || !*dir) return "";   // an unmapped drive holds no files
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string DosPath(const char* name, DosLook* look) {
     if (!name) return "";
-    if (std::isalpha((unsigned char)name[0]) && name[1] == ':') {
-        const char drive = (char)std::toupper((unsigned char)name[0]);
-        const std::string var = std::string("TIKKO_DRIVE_") + drive;
-        const char* dir = std::getenv(var.c_str());
-        if ((!dir || !*dir) && drive == 'C') dir = std::getenv("HOME");
-        if (!dir || !*dir) return "";   // an unmapped drive holds no files
-        std::string path = dir;
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        const char* p = name + 2;
-        while (*p) {
-            const char* end = p;
-            while (*end && *end != '\\' && *end != '/') end++;
-            if (end > p) {
-                const std::string entry = EntryIgnoringCase(path, std::string(p, end));
-                path = (path.back() == '/' ? path : path + "/") + entry;
-            }
-            p = *end ? end + 1 : end;
-        }
-        return path;
+    if (look) DosLookBegin(look, name);
+    if (!std::isalpha((unsigned char)name[0]) || name[1] != ':') {
+        if (look) DosLookPlain(look, name);
+        return name;
     }
-    return name;
+    std::string path = DosRoot(name);
+    if (path.empty()) return "";
+    // Each directory is noted before it is read.
+    if (look) DosLookNote(look, path, true);
+    const char* p = name + 2;
+    while (*p) {
+        const char* end = p;
+        while (*end && *end != '\\' && *end != '/') end++;
+        if (end > p) {
+            const std::string entry = EntryIgnoringCase(path, std::string(p, end));
+            path = (path.back() == '/' ? path : path + "/") + entry;
+            if (look) DosLookNote(look, path, false);
+        }
+        p = *end ? end + 1 : end;
+    }
+    return path;
 }
 
 static bool SameFile(const struct stat& a, const struct stat& b) {

@@ -61,9 +61,10 @@ std::thread* Watcher;   // made with new: never destroyed by an exit while it ru
 int WatchQuit[2] = {-1, -1};
 int WatchServed = -1;
 
+// The connections' deadlines count the time suspended, as the clock does.
 long long MonotonicUs() {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
@@ -295,7 +296,7 @@ bool KeySocketListen(const char* lapFile, std::string* why) {
         std::atexit(RemoveSocket);
     }
     Epoll = epoll_create1(EPOLL_CLOEXEC);
-    Timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    Timer = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     struct epoll_event ev = {};
     ev.events = EPOLLIN;
     if (chmod(path.c_str(), 0600) != 0 || listen(Listener, Backlog) != 0 || Epoll < 0 ||
