@@ -132,8 +132,7 @@ std::string SecondsAsTime(const std::string& seconds) {
 
 class ChartRun : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
-    void TearDown() override { std::filesystem::remove_all(d); }
+    const TempDir d;
 };
 
 TEST(ChartBins, OnePassKeepsEveryLapInItsBin) {
