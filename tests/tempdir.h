@@ -2,6 +2,7 @@
 // it holds when the object goes.
 #pragma once
 #include <cstdlib>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,7 +23,7 @@ struct TempDir {
         std::filesystem::remove_all(path, ec);
         if (!ec) return;
         // A test may have closed a directory to writing: open it all, then again.
-        std::system(("chmod -R u+rwx '" + path + "' 2>/dev/null").c_str());
+        Open(path);
         std::filesystem::remove_all(path, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -38,6 +39,14 @@ struct TempDir {
 
 private:
     pid_t owner = getpid();
+
+    static void Open(const std::filesystem::path& dir) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+            if (e.is_directory(ec) && !e.is_symlink(ec)) Open(e.path());
+    }
 };
 
 inline std::string operator+(const TempDir& d, const std::string& s) { return d.path + s; }
