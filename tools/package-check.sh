@@ -103,6 +103,14 @@ zcat "$root/usr/share/doc/tikko/changelog.gz" | head -n 1 | grep -q "^tikko ($ve
     fail "the changelog does not begin with version $version"
 ok "copyright and changelog"
 
+# The README's links and pictures lead to files of the package (the licence is in the
+# copyright file).
+doc=$root/usr/share/doc/tikko
+links=$(grep -o '](\([^)#]*\)' "$doc/README.md" | sed 's/^](//' | grep -v -e '^http' -e '^LICENSE$')
+[ -n "$links" ] || fail "no links found in the installed README"
+for l in $links; do [ -e "$doc/$l" ] || fail "the installed README links to $l, which is not there"; done
+ok "the README's links lead to installed files"
+
 if command -v lintian >/dev/null; then
     report=$(lintian --pedantic --display-info --fail-on none "$deb" 2>&1 |
         grep -v '^running with root privileges')
