@@ -132,8 +132,7 @@ std::string SecondsAsTime(const std::string& seconds) {
 
 class ChartRun : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
-    void TearDown() override { std::filesystem::remove_all(d); }
+    const TempDir d;
 };
 
 TEST(ChartBins, OnePassKeepsEveryLapInItsBin) {
@@ -642,7 +641,7 @@ TEST_F(ChartRun, ACairoThatFailsIsReportedAndWritesNothing) {
                 EXPECT_TRUE(r.err.rfind("tikko: cairo could not draw the chart: ", 0) == 0) << r.err;
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
                 std::vector<std::string> files;
-                for (const auto& e : std::filesystem::directory_iterator(d)) files.push_back(e.path().filename());
+                for (const auto& e : std::filesystem::directory_iterator(d.path)) files.push_back(e.path().filename());
                 std::sort(files.begin(), files.end());
                 EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "laps.dat", "old.svg", "out.txt"}));
                 EXPECT_EQ(ReadFile(d + "/old.svg"), "the chart before");

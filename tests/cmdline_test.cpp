@@ -115,7 +115,7 @@ std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); 
 const char TryHelp[] = "; try 'tikko --help'\n";
 
 TEST(CommandLine, HelpAndVersion) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     for (const char* ask : {"--help", "-h"}) {
         const TikkoRun help = RunTikkoArgs(d, ask);
         EXPECT_EQ(help.status, 0) << ask;
@@ -156,7 +156,7 @@ TEST(CommandLine, HelpAndVersion) {
 // A usage error is one line on standard error that points to --help, exit status 2; the
 // help itself is not printed and nothing is run.
 TEST(CommandLine, UsageErrorsAreOneLine) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
     struct Case {
         const char* args;
@@ -205,7 +205,7 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
 // Without a terminal the program ends as on a machine that is no palmtop, and says why
 // first.
 TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     for (const char* args : {"", "--tty", "LAPS.DAT", "--graphics sixel"}) {
         const TikkoRun r = RunTikkoArgs(d, args);
         EXPECT_EQ(r.status, 1) << args;
@@ -219,7 +219,7 @@ TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
 
 // The environment's choice is checked as the option is; the option wins over it.
 TEST(CommandLine, GraphicsFromTheEnvironment) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     TikkoRun r = RunTikkoArgs(d, "--tty", "TIKKO_GRAPHICS=pixels");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(FirstLine(r.err), "tikko: unknown graphics mode pixels in TIKKO_GRAPHICS "
@@ -236,7 +236,7 @@ TEST(CommandLine, GraphicsFromTheEnvironment) {
 
 // --opt=value and --opt value alike; options after the lap file too; "--" and "-".
 TEST(CommandLine, ValuesWithEqualsOrApartAndOptionsAnywhere) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
     struct Case {
         const char* args;

@@ -42,9 +42,8 @@ int RunShell(const std::string& dir, const std::string& cmd) {
 
 class ExportOutput : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
+    const TempDir d;
     void SetUp() override { WriteFile(d + "/TIKKO.DAT", Laps(200)); }
-    void TearDown() override { std::filesystem::remove_all(d); }
 };
 
 TEST_F(ExportOutput, TheFileHoldsWhatStandardOutputWould) {

@@ -44,7 +44,7 @@ protected:
         KeyClear();
         unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(chdir(oldCwd), 0);
-        std::system(("rm -rf '" + work + "'").c_str());
+        EXPECT_EQ(std::system(("rm -rf '" + work + "'").c_str()), 0);
     }
     std::string Path(const char* lapFile) {
         std::string why;
@@ -218,7 +218,7 @@ TEST_F(KeySocketTest, RefusesADirectoryThatIsNotPrivate) {
          "belongs to another user"},
     };
     for (const Case& c : cases) {
-        std::system(("rm -rf '" + dir + "'").c_str());
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
         ASSERT_EQ(std::system(c.make.c_str()), 0) << c.what;
         if (std::string(c.what) == "another owner" && geteuid() != 0) continue;
         for (bool make : {false, true}) {

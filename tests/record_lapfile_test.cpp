@@ -37,7 +37,7 @@ TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string d = MakeTempDir();
+        const TempDir d;
         WriteFile(d + "/L.DAT", Laps);
         WriteFile(d + "/s.txt", "snap shot.pbm\nkey F3\nwait 1\nkey F10\n");
         ASSERT_EQ(std::system(("cd '" + d + "' && " + c.setup).c_str()), 0);
@@ -59,7 +59,7 @@ TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
 }
 
 TEST(RecordLapFile, ARecordBesideTheLapFileIsWrittenAfterTheRestore) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/L.DAT", Laps);
     WriteFile(d + "/rec.txt", "an old record\n");
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
@@ -72,7 +72,7 @@ TEST(RecordLapFile, ARecordBesideTheLapFileIsWrittenAfterTheRestore) {
 }
 
 TEST(RecordLapFile, ARecordThatCannotBeMadeEndsTheStartWithTwo) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "snap shot.pbm\nkey F10\n");
     ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
     for (const char* rec : {"no/such/rec.txt", "fifo"}) {

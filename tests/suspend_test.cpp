@@ -59,7 +59,7 @@ std::string TimeText(const struct time& t) {
 }
 
 TEST_F(Suspend, ALapAcrossASuspendCountsWhole) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     filnam = d + "/L.DAT";
     fake_sleep::Start(WallAtStart, true);
     ResetWatch();
@@ -75,7 +75,6 @@ TEST_F(Suspend, ALapAcrossASuspendCountsWhole) {
     EXPECT_STREQ(lplist[1], " 0:10:01.50");
     EXPECT_EQ(ReadFile(filnam), " 0:10:01.50  0:10:01.50\r\n");
     running = 0;
-    std::filesystem::remove_all(d);
 }
 
 // The top line, drawn again after the wake, shows the time of day of the wake.
