@@ -5,6 +5,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,16 +159,28 @@ TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
     EXPECT_FALSE(std::filesystem::exists(d + "/x.csv"));
 }
 
-// An export ended by a signal half-way takes its temporary with it. The lap file is a
-// terabyte of nothing (a sparse file), so the export is surely under way when the
-// temporary appears.
+// An export ended by a signal half-way takes its temporary with it, whatever the signal
+// that can be caught. The lap file is a terabyte of nothing (a sparse file), so the export
+// is surely under way when the temporary appears.
 TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
     ASSERT_EQ(truncate((d + "/TIKKO.DAT").c_str(), 1LL << 40), 0);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
+    const struct {
+        int sig;
+        int endedBy;
+    } cases[] = {
+        {SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGQUIT, SIGQUIT},
+        {SIGUSR1, SIGUSR1}, {SIGUSR2, SIGUSR2}, {SIGALRM, SIGALRM}, {SIGVTALRM, SIGVTALRM},
+        {SIGXCPU, SIGXCPU}, {SIGABRT, SIGABRT}, {SIGSEGV, SIGSEGV}, {SIGRTMIN + 3, SIGRTMIN + 3},
+        {SIGPIPE, SIGPIPE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            // The signals that dump core leave no core file among the entries.
+            const struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
             if (chdir(d.c_str()) != 0) _exit(126);
             execl(TIKKO_BIN, "tikko", "--export", "csv", "--output", "out.csv", (char*)nullptr);
             _exit(127);
@@ -186,9 +199,10 @@ TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
         }
         ASSERT_FALSE(ended) << "the export ended by itself";
         EXPECT_TRUE(temporary()) << "no temporary while the export runs";
-        kill(pid, sig);
+        kill(pid, c.sig);
+        if (c.endedBy != c.sig) kill(pid, c.endedBy);
         ASSERT_EQ(waitpid(pid, &st, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.endedBy) << st;
         EXPECT_EQ(Entries(d), std::vector<std::string>{"TIKKO.DAT"});
     }
 }
