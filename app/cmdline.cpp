@@ -11,6 +11,7 @@
 #include "app/export_formats.h"
 #include "app/send.h"
 #include "frontends/terminal/graphics_mode.h"
+#include "machine/utf8.h"
 #include "machine/version.h"
 
 namespace {
@@ -241,8 +242,9 @@ bool ReadArguments(Reading& r, int n, char* const* v) {
     return CheckOptions(r);
 }
 
+// One line, whatever the arguments it quotes hold.
 void SayUsageError(const std::string& what) {
-    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
+    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", Utf8Shown(what).c_str());
 }
 
 }  // namespace

@@ -191,6 +191,13 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
          "tikko: --send cannot be used with --export, --tty, --window or --script"},
         {"--window --send split",
          "tikko: --send cannot be used with --export, --tty, --window or --script"},
+        // What the arguments hold never breaks the line or reaches the terminal raw.
+        {"--send 'a\nb'", "tikko: unknown key a\\nb"},
+        {"'--bogus\x1b[2J'", "tikko: unknown option --bogus\\e[2J"},
+        {"--graphics '\t\xc2\x9b\xff\xc3\xa9'",
+         "tikko: unknown graphics mode \\t\\xc2\\x9b\\xff\xc3\xa9"},
+        {"--script s.txt --record 'a\rb' 'a\rb'",
+         "tikko: --record cannot write to the lap file: a\\rb"},
     };
     for (const Case& c : cases) {
         const TikkoRun r = RunTikkoArgs(d, c.args);
