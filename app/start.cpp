@@ -17,7 +17,6 @@
 #include "machine/frontend.h"
 #include "machine/stop.h"
 #include "timer/laplock.h"
-#include "timer/tikko.h"
 
 using namespace tikko;
 
@@ -71,14 +70,14 @@ int StartHost(const Options& o) {
         break;
     }
     StopInstallSignals();
-    RefuseRecordOnLapFile(o.record, filnam.c_str());
+    RefuseRecordOnLapFile(o.record, o.lapFile);
     // Before anything is drawn, and before the window is looked for: two Tikkos on one
     // file would interleave their laps.
     if (!LockLapFile()) {
-        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", o.lapFile);
         return 4;
     }
-    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe.reset(MakeTerminalFrontend(graphics));
+    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe = MakeTerminalFrontend(graphics);
     if (o.frontend == FE_WINDOW) {
         fe = MakeWindowFrontend();
         if (!fe) {
@@ -92,14 +91,14 @@ int StartHost(const Options& o) {
     SetFrontend(fe.release());
     // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
     std::string why;
-    if (o.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
+    if (o.frontend != FE_SCRIPT && !KeySocketListen(o.lapFile, &why))
         std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (o.record) RecordCreate(o.record);
     return 0;
 }
 
 int StartExport(const Options& o) {
-    const char* lapFile = o.lapFile ? o.lapFile : "TIKKO.DAT";
+    const char* lapFile = o.lapFile;
     // The output is renamed over what was there: on the lap file or its backup it would
     // destroy laps.
     const std::string lap = DosPath(lapFile);
