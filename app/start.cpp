@@ -105,5 +105,7 @@ int StartExport(const Options& o) {
     if (o.output && !lap.empty() && (SameFilePath(o.output, lap) || SameFilePath(o.output, lap + ".bak")))
         UsageError(std::string("--output cannot write over the lap file or its backup: ") +
                    o.output);
+    // A reader that goes away (a pipe into head) fails the write like a full disk does.
+    FailBrokenPipes();
     return ExportFormatNamed(o.exportFormat)->write(lapFile, o.output);
 }

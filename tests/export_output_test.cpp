@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,6 +160,32 @@ TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
     EXPECT_FALSE(std::filesystem::exists(d + "/x.csv"));
 }
 
+// A reader that went away (a pipe into head) fails the write as a full disk does, in
+// every format: status 1 and why, not death by SIGPIPE. Here the pipe has no reader
+// from the start, so that the first write fails.
+TEST_F(ExportOutput, APipeWithoutReaderIsAWriteThatFailed) {
+    for (const char* format : Formats) {
+        SCOPED_TRACE(format);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int err = open((d + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(fds[1], 1) < 0 || dup2(err, 2) < 0 || chdir(d.c_str()) != 0)
+                _exit(126);
+            execl(TIKKO_BIN, "tikko", "--export", format, (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        EXPECT_EQ(ReadFile(d + "/err.txt"), "tikko: cannot write standard output: Broken pipe\n");
+    }
+}
+
 // An export ended by a signal half-way takes its temporary with it, whatever the signal
 // that can be caught. The lap file is a terabyte of nothing (a sparse file), so the export
 // is surely under way when the temporary appears.
@@ -171,7 +198,9 @@ TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
         {SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGQUIT, SIGQUIT},
         {SIGUSR1, SIGUSR1}, {SIGUSR2, SIGUSR2}, {SIGALRM, SIGALRM}, {SIGVTALRM, SIGVTALRM},
         {SIGXCPU, SIGXCPU}, {SIGABRT, SIGABRT}, {SIGSEGV, SIGSEGV}, {SIGRTMIN + 3, SIGRTMIN + 3},
-        {SIGPIPE, SIGPIPE},
+        // A broken pipe fails a write instead of ending the export: it runs on to the
+        // SIGTERM sent after it.
+        {SIGPIPE, SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sig);
