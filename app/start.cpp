@@ -12,10 +12,11 @@
 #include "frontends/terminal/graphics_mode.h"
 #include "frontends/window/window.h"
 #include "machine/clock.h"
-#include "machine/dospath.h"
-#include "machine/keysocket.h"
 #include "machine/frontend.h"
+#include "machine/keysocket.h"
+#include "machine/lapname.h"
 #include "machine/stop.h"
+#include "machine/utf8.h"
 #include "timer/laplock.h"
 
 using namespace tikko;
@@ -39,16 +40,20 @@ bool TerminalGraphics(const Options& o, const char** graphics) {
     return true;
 }
 
-// The record is written over from the start: on the lap file, or on the backup of its last
-// series, it would destroy laps.
-void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
+// What of the lap file a file that is to be written would destroy, under any name: the
+// lap file, or the backup of its last series (null for neither).
+const char* LapFileUnder(const LapName& lap, const char* path) {
+    const FilePlace p = FilePlaceOf(path);
+    if (SamePlace(p, lap.at)) return "the lap file";
+    if (SamePlace(p, lap.backupAt)) return "the lap file's backup";
+    return nullptr;
+}
+
+// The record is written over from the start.
+void RefuseRecordOnLapFile(const char* record, const LapName& lap) {
     if (!record) return;
-    const std::string lap = DosPath(lapFile);
-    if (lap.empty()) return;
-    if (SameFilePath(record, lap))
-        UsageError(std::string("--record cannot write to the lap file: ") + record);
-    if (SameFilePath(record, DosPath((std::string(lapFile) + ".bak").c_str())))
-        UsageError(std::string("--record cannot write to the lap file's backup: ") + record);
+    if (const char* what = LapFileUnder(lap, record))
+        UsageError(std::string("--record cannot write to ") + what + ": " + record);
 }
 
 }  // namespace
@@ -70,11 +75,13 @@ int StartHost(const Options& o) {
         break;
     }
     StopInstallSignals();
-    RefuseRecordOnLapFile(o.record, o.lapFile);
+    const LapName lap = LapNameOf(o.lapFile);
+    RefuseRecordOnLapFile(o.record, lap);
     // Before anything is drawn, and before the window is looked for: two Tikkos on one
     // file would interleave their laps.
     if (!LockLapFile()) {
-        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", o.lapFile);
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n",
+                     Utf8Shown(o.lapFile).c_str());
         return 4;
     }
     if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe = MakeTerminalFrontend(graphics);
@@ -98,14 +105,11 @@ int StartHost(const Options& o) {
 }
 
 int StartExport(const Options& o) {
-    const char* lapFile = o.lapFile;
-    // The output is renamed over what was there: on the lap file or its backup it would
-    // destroy laps.
-    const std::string lap = DosPath(lapFile);
-    if (o.output && !lap.empty() && (SameFilePath(o.output, lap) || SameFilePath(o.output, lap + ".bak")))
+    // The output is renamed over what was there.
+    if (o.output && LapFileUnder(LapNameOf(o.lapFile), o.output))
         UsageError(std::string("--output cannot write over the lap file or its backup: ") +
                    o.output);
     // A reader that goes away (a pipe into head) fails the write like a full disk does.
     FailBrokenPipes();
-    return ExportFormatNamed(o.exportFormat)->write(lapFile, o.output);
+    return ExportFormatNamed(o.exportFormat)->write(o.lapFile, o.output);
 }

@@ -160,6 +160,50 @@ TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
     EXPECT_FALSE(std::filesystem::exists(d + "/x.csv"));
 }
 
+// The backup that a new series would make, under any name of it: beside the file that a
+// symbolic link leads to, and a DOS name's in any case. What is no backup may be written.
+TEST_F(ExportOutput, TheLapFilesBackupIsNeverAnOutput) {
+    const std::string linked = "mkdir data && mv TIKKO.DAT data/run.dat && ln -s data/run.dat LAPS"
+                               " && echo old > data/run.dat.bak";
+    const std::string dos = "mkdir LAPS && mv TIKKO.DAT LAPS/RUN.DAT && echo old > LAPS/run.dat.bak";
+    const struct {
+        const char* what;
+        std::string setup;     // shell commands in the case's directory
+        const char* args;      // after --export csv
+        const char* backup;    // the file that must stay as it was; null: may be written
+    } cases[] = {
+        {"a symlink's real backup", linked, "LAPS --output data/run.dat.bak", "data/run.dat.bak"},
+        {"the same through a link of its directory", linked + " && ln -s data d2",
+         "LAPS --output d2/run.dat.bak", "data/run.dat.bak"},
+        {"a hard link of the backup", linked + " && ln data/run.dat.bak hard.bak",
+         "LAPS --output hard.bak", "data/run.dat.bak"},
+        {"a DOS name's backup in another case", dos,
+         "'C:\\LAPS\\RUN.DAT' --output LAPS/run.dat.bak", "LAPS/run.dat.bak"},
+        {"a DOS name spelt in small letters", dos,
+         "'c:\\laps\\run.dat' --output LAPS/run.dat.bak", "LAPS/run.dat.bak"},
+        {"beside the link is no backup", linked, "LAPS --output LAPS.bak", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string w = MakeTempDir();
+        WriteFile(w + "/TIKKO.DAT", Laps(3));
+        ASSERT_EQ(std::system(("cd '" + w + "' && " + c.setup).c_str()), 0);
+        const TikkoRun r = RunTikkoArgs(w, std::string("--export csv ") + c.args,
+                                        "TIKKO_DRIVE_C='" + w + "'");
+        if (c.backup) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.err.rfind("tikko: --output cannot write over the lap file or its backup: ",
+                                  0),
+                      0u)
+                << r.err;
+            EXPECT_EQ(ReadFile(w + "/" + c.backup), "old\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        std::filesystem::remove_all(w);
+    }
+}
+
 // A reader that went away (a pipe into head) fails the write as a full disk does, in
 // every format: status 1 and why, not death by SIGPIPE. Here the pipe has no reader
 // from the start, so that the first write fails.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "machine/dosfile.h"
 #include "machine/doslock.h"
+#include "machine/lapname.h"
 #include "timer/laplock.h"
 #include "timer/lapreport.h"
 #include "timer/tikko.h"
@@ -14,6 +15,11 @@ static DLOCK LapLock;
 static bool LockWanted = false;
 // Where no lock can be had: the file the watch writes to all the same, once it has.
 static DFILEID Unlocked;
+
+// The lock is on the file that the lap file's name leads to now.
+static int LockAt(DLOCK* l, bool create) {
+    return dlock(l, LapNameOf(filnam.c_str()).file.c_str(), create);
+}
 
 void UnlockLapFile() {
     dunlock(&LapLock, true);
@@ -28,7 +34,7 @@ bool LockLapFile() {
         // and removes a file it made for nothing.
         std::atexit(ReportLapsAtExit);
     }
-    return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
+    return LockAt(&LapLock, true) != DLOCK_BUSY;
 }
 
 bool RelockLapFile(const std::string& name) {
@@ -60,7 +66,7 @@ LapStreamState CheckLapStream(DFILE* f) {
         return LAP_STREAM_LOCKED;
     }
     DLOCK fresh;
-    const int r = dlock(&fresh, filnam.c_str(), false);
+    const int r = LockAt(&fresh, false);
     if (r == DLOCK_BUSY) return LAP_STREAM_BUSY;
     // Laps that someone else put there would run on into this watch's series.
     if (id.size > 0) {

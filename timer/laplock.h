@@ -6,8 +6,8 @@ struct DFILE;
 
 namespace tikko {
 
-// Locks the lap file against a second Tikko (making an empty one when it is missing), for
-// the whole run. False when another Tikko holds it. Where no lock can be had (no such
+// Locks the lap file (the file its name leads to, machine/lapname.h) against a second
+// Tikko, making an empty one when it is missing, for the whole run. False when another Tikko holds it. Where no lock can be had (no such
 // directory, a file system without locks) the program goes on without one.
 bool LockLapFile();
 // The lock after the old series has gone to the backup: the lock went with it, so the
