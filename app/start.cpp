@@ -77,6 +77,8 @@ int StartHost(const Options& o) {
     StopInstallSignals();
     const LapName lap = LapNameOf(o.lapFile);
     RefuseRecordOnLapFile(o.record, lap);
+    // The key socket's second name follows the lock from the start.
+    if (o.frontend != FE_SCRIPT) pLapLockMoved = KeySocketForFile;
     // Before anything is drawn, and before the window is looked for: two Tikkos on one
     // file would interleave their laps.
     if (!LockLapFile()) {
@@ -98,7 +100,7 @@ int StartHost(const Options& o) {
     SetFrontend(fe.release());
     // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
     std::string why;
-    if (o.frontend != FE_SCRIPT && !KeySocketListen(o.lapFile, &why))
+    if (o.frontend != FE_SCRIPT && !KeySocketListen(lap, &why))
         std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (o.record) RecordCreate(o.record);
     return 0;

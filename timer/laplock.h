@@ -31,4 +31,8 @@ LapStreamState CheckLapStream(DFILE* f);
 // Lets the lock go, removing a file it made that is still empty.
 void UnlockLapFile();
 
+// Called with the device and inode of the file locked, each time a lock is taken or moves
+// to another file; the wiring names the key socket after it. Null: nobody asks.
+extern void (*pLapLockMoved)(unsigned long long dev, unsigned long long ino);
+
 }  // namespace tikko
