@@ -103,9 +103,11 @@ unsigned short SendKeyWord(const char* name) {
 }
 
 int SendKey(const char* lapFile, unsigned short word) {
+    // The directory is made as the Tikko makes it, so that a --send that cannot make it
+    // either says why instead of finding nobody there.
     const LapName lap = LapNameOf(lapFile);
     std::string why;
-    const std::string path = KeySocketPath(lap, false, &why);
+    const std::string path = KeySocketPath(lap, true, &why);
     Outcome out = path.empty() ? NOT_DELIVERED : Deliver(path, word, &why);
     // By another name of the file (a hard link), a Tikko is reached through the file its
     // lock holds.

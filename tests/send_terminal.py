@@ -377,8 +377,30 @@ def no_tikko(e):
     want = "tikko: cannot send the key to the Tikko of TIKKO.DAT: %s/tikko is open to other users" % bad
     if p.returncode != 1 or p.stderr.strip() != want:
         fail("--send with an open directory: status %d, %s" % (p.returncode, p.stderr))
+    # A directory that cannot be made: no Tikko can listen there, and --send says why
+    # instead of finding nobody (XDG_RUNTIME_DIR=/ as an ordinary user).
+    want = "tikko: cannot send the key to the Tikko of TIKKO.DAT: cannot make %s/tikko: " \
+           "Permission denied"
+    if os.geteuid() != 0:
+        closed = os.path.join(e.work, "closed")
+        os.mkdir(closed, 0o500)
+        p = subprocess.run([TIKKO, "--send", "split"], cwd=e.work, capture_output=True,
+                           text=True, timeout=LIMIT_S, env=dict(e.env, XDG_RUNTIME_DIR=closed))
+        want %= closed
+    elif shutil.which("runuser"):
+        p = subprocess.run(["runuser", "-u", "nobody", "--", TIKKO, "--send", "split"], cwd="/",
+                           env=dict(e.env, XDG_RUNTIME_DIR="/"), capture_output=True,
+                           text=True, timeout=LIMIT_S)
+        want %= ""
+    else:
+        p = None
+        print("SKIP: a socket directory that cannot be made: root without runuser")
+    if p and (p.returncode != 1 or p.stderr.strip() != want):
+        fail("--send where the directory cannot be made: status %d, %s"
+             % (p.returncode, p.stderr))
     if not FAILS:
-        ok("no Tikko: status 6; a script run does not listen; an open directory is refused")
+        ok("no Tikko: status 6; a script run does not listen; a directory that is open or"
+           " cannot be made is refused")
 
 
 def deep_dir(top, name):
