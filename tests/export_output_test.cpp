@@ -251,9 +251,11 @@ TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            // The signals that dump core leave no core file among the entries.
+            // The signals that dump core leave no core file among the entries; and in the
+            // sanitizer build SIGSEGV stays the program's, not AddressSanitizer's.
             const struct rlimit none = {0, 0};
             setrlimit(RLIMIT_CORE, &none);
+            setenv("ASAN_OPTIONS", "handle_segv=0", 1);
             if (chdir(d.c_str()) != 0) _exit(126);
             execl(TIKKO_BIN, "tikko", "--export", "csv", "--output", "out.csv", (char*)nullptr);
             _exit(127);
@@ -277,6 +279,9 @@ TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
         ASSERT_EQ(waitpid(pid, &st, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.endedBy) << st;
         EXPECT_EQ(Entries(d), std::vector<std::string>{"TIKKO.DAT"});
+        // A temporary left behind is this case's failure alone: the next waits for its own.
+        for (const std::string& e : Entries(d))
+            if (e != "TIKKO.DAT") std::filesystem::remove(d + "/" + e);
     }
 }
 
