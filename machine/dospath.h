@@ -12,11 +12,3 @@ std::string DosPath(const char* name, DosLook* look = nullptr);
 // without a drive.
 std::string DosRoot(const char* name);
 
-// True when two host paths name the same file, whether or not it exists yet: the same file
-// (hard links too), or the same place once symlinks and "." and ".." are resolved.
-bool SameFilePath(const std::string& a, const std::string& b);
-
-// Where a host path leads through symbolic links: the path of the file itself (which need
-// not exist: the link may dangle), each link's relative target taken from the link's own
-// directory; the path as it is when it is no link.
-std::string LinkTarget(const std::string& path);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,11 +169,11 @@ TEST_F(Suspend, TheTerminalsWaitEndsAtTheWake) {
         setenv("TERM", "xterm", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         fake_sleep::Start(WallAtStart, false);
-        Frontend* fe = MakeTerminalFrontend("text");
+        const std::unique_ptr<Frontend> fe = MakeTerminalFrontend("text");
         std::string why = fe->Open() ? "" : "the terminal did not open";
         if (why.empty()) {
             fe->Present();
-            why = fake_sleep::WaitAcrossASuspend(fe, fake_sleep::SleepsInPoll);
+            why = fake_sleep::WaitAcrossASuspend(fe.get(), fake_sleep::SleepsInPoll);
             fe->Close();
         }
         if (write(report[1], why.data(), why.size()) < 0) _exit(2);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -445,8 +446,8 @@ void TerminalFrontend::Sound(unsigned) {
 
 }  // namespace
 
-Frontend* MakeTerminalFrontend(const char* graphics) {
+std::unique_ptr<Frontend> MakeTerminalFrontend(const char* graphics) {
     TermGraphics mode = TG_AUTO;
     if (!graphics || !TermGraphicsOfName(graphics, &mode)) mode = TG_AUTO;
-    return new TerminalFrontend(mode);
+    return std::make_unique<TerminalFrontend>(mode);
 }
