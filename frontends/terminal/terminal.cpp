@@ -72,7 +72,10 @@ public:
 private:
     bool StartTerminal();
     void Send();
-    bool MayDraw() const { return TermWriterIdle(writer_); }
+    // No frame while the round of queries is open (its answers choose the view), nor
+    // while the terminal has not taken the last one.
+    bool MayDraw() const { return roundEnd_ < 0 && TermWriterIdle(writer_); }
+    void EndRound();
     void DrawFrame();
     void Resize();
     void AfterOutput();
@@ -95,6 +98,7 @@ private:
     // What the terminal said in the round of queries and since; the input's keys, presses
     // and answers.
     TermReader reader_;
+    long long roundEnd_ = -1;       // while the round of queries is open: its deadline
     bool pixelsRuledOut_ = false;   // inside tmux or screen, or on the Linux console
     bool roundLate_ = false;        // the round ended on its deadline, not on the last answer
     // The terminal refused kitty's pictures: once, the edits (whole pictures follow);
@@ -200,7 +204,7 @@ void TerminalFrontend::DrawFrame() {
 // bell.
 void TerminalFrontend::AfterOutput() {
     if (!TermWriterFlush(&writer_)) return;
-    if (needFull_ || (pace_.pending && FrameMayGo(pace_, ClockTodUs()))) {
+    if (MayDraw() && (needFull_ || (pace_.pending && FrameMayGo(pace_, ClockTodUs())))) {
         DrawFrame();
     } else if (bellWaits_) {
         bellWaits_ = false;
@@ -227,7 +231,7 @@ void TerminalFrontend::Stop() {
     if (haveOurModes_) tcsetattr(STDIN_FILENO, TCSANOW, &ourModes_);
     TermDrainWake();
     out_ = EnterText();
-    TermModesOn(&modes_, out_);
+    if (roundEnd_ < 0) TermModesOn(&modes_, out_);
     Send();
     Resize();
 }
@@ -253,8 +257,24 @@ bool TerminalFrontend::PushKeys(const std::vector<TermToken>& tokens) {
     return any;
 }
 
-// Answers that came after the round, and a picture the terminal refused, change the view.
+// The round of queries is over: the input modes go on, and the first frame goes out at
+// once, in the view the answers chose.
+void TerminalFrontend::EndRound() {
+    roundLate_ = !reader_.answers.done;
+    roundEnd_ = -1;
+    TermModesOn(&modes_, out_);
+    Send();
+    needFull_ = true;
+    if (MayDraw()) DrawFrame();
+}
+
+// The last answer of the round, answers that came after it, and a picture the terminal
+// refused, change the view.
 void TerminalFrontend::AfterReplies() {
+    if (roundEnd_ >= 0) {
+        if (TermRoundOver(reader_, roundEnd_, ClockElapsedUs())) EndRound();
+        return;
+    }
     bool redraw = false;
     TermAnswers& a = reader_.answers;
     if (roundLate_ && a.done) {
@@ -317,6 +337,7 @@ bool TerminalFrontend::Open() {
     Send();
 
     reader_ = TermReader{};
+    roundEnd_ = -1;
     roundLate_ = false;
     kittyRefusals_ = 0;
     view_ = nullptr;
@@ -324,14 +345,15 @@ bool TerminalFrontend::Open() {
     TermCatchCrashes(&handlers_);
     pixelsRuledOut_ =
         TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
-    if (TermQueryWanted(mode_, pixelsRuledOut_))
-        roundLate_ = !TermQueryRound(&reader_, &writer_,
-                                     [this](const std::vector<TermToken>& t) { PushKeys(t); });
-    TermModesOn(&modes_, out_);
-    Send();
-
+    // Nothing is drawn yet: the first frame shows the screen the program draws next,
+    // whole, as soon as it is asked for (or as soon as the round ends).
     needFull_ = true;
-    if (MayDraw()) DrawFrame();
+    if (TermQueryWanted(mode_, pixelsRuledOut_)) {
+        roundEnd_ = TermRoundBegin(&reader_, &writer_, ClockElapsedUs());
+    } else {
+        TermModesOn(&modes_, out_);
+        Send();
+    }
     return true;
 }
 
@@ -370,6 +392,7 @@ void TerminalFrontend::Wait(long long until_us) {
         if (StopRequest() != STOP_NONE) return;
         if (stopTyped_) Stop();
         const long long now = ClockElapsedUs();
+        if (roundEnd_ >= 0 && TermRoundOver(reader_, roundEnd_, now)) EndRound();
         const long long due = TermReadDue(&reader_);
         if (due >= 0 && now >= due) {
             tokens.clear();
@@ -387,6 +410,7 @@ void TerminalFrontend::Wait(long long until_us) {
         if (pace_.pending && MayDraw())
             wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (TermReadDue(&reader_) >= 0) wake = std::min(wake, TermReadDue(&reader_));
+        if (roundEnd_ >= 0) wake = std::min(wake, roundEnd_);
         const long long us = std::max(0LL, wake - now);
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
@@ -394,7 +418,8 @@ void TerminalFrontend::Wait(long long until_us) {
                                 {TermWakeFd(), POLLIN, 0},
                                 {StopSignalFd(), POLLIN, 0},
                                 {KeySocketFd(), POLLIN, 0},
-                                {MayDraw() ? -1 : TermWriterFd(writer_), POLLOUT, 0}};
+                                {TermWriterIdle(writer_) ? -1 : TermWriterFd(writer_),
+                                 POLLOUT, 0}};
         int r = ppoll(fds, 5, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
@@ -437,7 +462,7 @@ bool TerminalFrontend::ReadInput(std::vector<TermToken>* tokens) {
 // A bell behind a frame the terminal has not taken goes out after it; one is enough.
 void TerminalFrontend::Sound(unsigned) {
     if (!open_) return;
-    if (MayDraw()) TermWriterSend(&writer_, "\a");
+    if (TermWriterIdle(writer_)) TermWriterSend(&writer_, "\a");
     else bellWaits_ = true;
 }
 
