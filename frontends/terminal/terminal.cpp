@@ -139,14 +139,15 @@ void TerminalFrontend::Send() {
 void TerminalFrontend::SetRestoreText() {
     restore_.clear();
     TermModesOff(restore_);
-    if (reader_.answers.sync) restore_ += SyncEnd;
     if (view_) view_->End(restore_);
     AppendCap(restore_, TermCap("sgr0"));
     AppendMove(restore_, views_.look, std::max(0, TermDescSize(STDOUT_FILENO).rows - 1), 0);
     for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, TermCap(cap));
-    // A crash may cut a frame: its text first ends whatever sequence was open.
-    TermSetRestoreText("\x18\x1b\\" + restore_, TermWriterFd(writer_),
-                       TermWriterShared(writer_));
+    // A crash may cut a frame: its text first ends whatever sequence was open, and the
+    // synchronized update, which it cannot tell begun or not.
+    TermSetRestoreText(std::string("\x18\x1b\\") + (reader_.answers.sync ? SyncEnd : "") +
+                           restore_,
+                       TermWriterFd(writer_), TermWriterShared(writer_));
 }
 
 // What the program turns on besides the input modes: the alternate screen, no cursor.
@@ -160,11 +161,14 @@ std::string TerminalFrontend::EnterText() const {
 
 // The restore through the writer: a frame half sent goes first if the terminal takes it
 // soon, else it is dropped; what the terminal has not taken by the end is dropped too.
+// A frame cut inside its synchronized update ends it, and only such a frame: an end
+// without a begin is a fault to the terminal (kitty logs it).
 void TerminalFrontend::PutBack() {
     const long long start = ClockElapsedUs();
     TermWriterDrain(&writer_, start + FrameTailUs);
+    const bool syncOpen = TermWriterLeftOpen(writer_, SyncBegin, SyncEnd);
     TermWriterDrop(&writer_);
-    TermWriterSend(&writer_, restore_);
+    TermWriterSend(&writer_, syncOpen ? SyncEnd + restore_ : restore_);
     TermWriterDrain(&writer_, start + PutBackUs);
     TermWriterDrop(&writer_);
     TermPutModesBack();
