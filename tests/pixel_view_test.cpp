@@ -52,7 +52,7 @@ Screen FromPicture(const Picture& p) {
 const std::vector<Screen>& RealScreens() {
     static std::vector<Screen> screens;
     if (!screens.empty()) return screens;
-    const std::string d = MakeTempDir();
+    const TempDir d;
     std::string script = "clock 2026-03-01 09:15:00.00\nsnap s0.pbm\nkey F3\n";
     int n = 1;
     for (int k = 0; k < 5; k++) script += "wait 0.07\nsnap s" + std::to_string(n++) + ".pbm\n";

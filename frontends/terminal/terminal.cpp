@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -418,13 +419,15 @@ void TerminalFrontend::Wait(long long until_us) {
         const long long us = std::max(0LL, wake - now);
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
-        struct pollfd fds[5] = {{STDIN_FILENO, POLLIN, 0},
+        // The alarm ends the sleep on time after a suspend, which the timeout sleeps through.
+        struct pollfd fds[6] = {{STDIN_FILENO, POLLIN, 0},
                                 {TermWakeFd(), POLLIN, 0},
                                 {StopSignalFd(), POLLIN, 0},
                                 {KeySocketFd(), POLLIN, 0},
                                 {TermWriterIdle(writer_) ? -1 : TermWriterFd(writer_),
-                                 POLLOUT, 0}};
-        int r = ppoll(fds, 5, &ts, nullptr);
+                                 POLLOUT, 0},
+                                {ClockAlarmFd(wake), POLLIN, 0}};
+        int r = ppoll(fds, 6, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
@@ -472,8 +475,8 @@ void TerminalFrontend::Sound(unsigned) {
 
 }  // namespace
 
-Frontend* MakeTerminalFrontend(const char* graphics) {
+std::unique_ptr<Frontend> MakeTerminalFrontend(const char* graphics) {
     TermGraphics mode = TG_AUTO;
     if (!graphics || !TermGraphicsOfName(graphics, &mode)) mode = TG_AUTO;
-    return new TerminalFrontend(mode);
+    return std::make_unique<TerminalFrontend>(mode);
 }

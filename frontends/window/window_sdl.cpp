@@ -54,6 +54,10 @@ bool UseSurface(SDL_Window* window) {
 // On X11, where the window sleeps in a poll of its own, one more pump this long after the
 // connection brought something takes it, without polling for it.
 constexpr long long PumpAgainUs = 20000;
+// SDL's own wait times itself on a clock that stands still while the machine is suspended:
+// it is cut into pieces this long, so that the clock, which counts the time suspended,
+// ends the wait soon after a wake.
+constexpr int SdlWaitMaxMs = 1000;
 
 // Keys from --send, where the window waits in SDL: SDL's wait takes no descriptor, so the
 // key socket's own thread wakes it with this event (its thread can reach nothing else),
@@ -295,7 +299,7 @@ bool SdlWindow::SleepOnX(int ms) {
 
 bool SdlWindow::SleepInSdl(int ms) {
     SDL_Event ev;
-    if (!SDL_WaitEventTimeout(&ev, ms)) return false;
+    if (!SDL_WaitEventTimeout(&ev, std::min(ms, SdlWaitMaxMs))) return false;
     const bool input = HandleEvent(ev);
     // The rest of what came, without asking the display again.
     return TakeEvents() || input;
