@@ -481,6 +481,8 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
     const Screen& real = RealScreens()[3];
     std::uniform_int_distribution<int> xs(0, ScreenWidth - 1), ys(0, ScreenHeight - 1);
     const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
+    // One stream for all: each picture must come out whole after the one before.
+    KittyDeflate deflate;
     for (int k = 0; k < 60; k++) {
         LcdRect r;
         r.x = xs(rng);
@@ -526,7 +528,7 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
             std::string data, why;
             Pixels pic;
             if (rgb) {
-                KittyRgbZ(data, now.data(), r, scale, kc);
+                KittyRgbZ(data, &deflate, now.data(), r, scale, kc);
                 ASSERT_TRUE(DecodeRgbZ(data, r.w * scale, r.h * scale, &pic, &why)) << why;
             } else {
                 KittyPng(data, now.data(), r, scale, kc);
