@@ -200,9 +200,12 @@ void TerminalFrontend::DrawFrame() {
     if (bellWaits_) out_ += '\a';
     bellWaits_ = false;
     Send();
-    versionShown_ = ScreenVersion;
     needFull_ = false;
     FrameShown(&pace_, ClockTodUs());
+    // A view that held changes back is asked again at the next slot.
+    const bool behind = view_ && view_->Behind();
+    versionShown_ = behind ? ScreenVersion - 1 : ScreenVersion;
+    if (behind) pace_.pending = true;
 }
 
 // The terminal took what waited: a frame held back meanwhile goes now, and so does the
