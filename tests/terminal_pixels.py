@@ -214,7 +214,24 @@ def frames_against_fresh(r, colours, what):
         fail("%s: %s: colours other than the LCD's" % (r.name, what))
 
 
+# The terminals of the table each make a group of their own, the other cases one more, so
+# that tests/CMakeLists.txt can run them side by side.
+TERMINALS = (("kitty", "kitty", (INK, BACK), ()),
+             ("xterm-vt340", "xterm-vt340", (INK_PCT, BACK_PCT), ()),
+             ("konsole", "konsole", (INK, BACK), ()),
+             ("konsole-sixel", "konsole", (INK_PCT, BACK_PCT), ("--graphics", "sixel")),
+             ("mlterm", "mlterm", (INK, BACK), ()),
+             ("foot", "foot", (INK_PCT, BACK_PCT), ()))
+GROUPS = [t[0] for t in TERMINALS] + ["rest"]
+
+
 def main():
+    wanted = sys.argv[3:]
+    unknown = [w for w in wanted if w not in GROUPS]
+    if unknown:
+        print("FAIL: no such group: %s (groups: %s)" % (" ".join(unknown), " ".join(GROUPS)))
+        return 2
+    wanted = wanted or GROUPS
     work = tempfile.mkdtemp(prefix="tikko_pixels_")
     try:
         lap_file(os.path.join(work, "laps.dat"), FIXTURE_LAPS)
@@ -226,13 +243,9 @@ def main():
         # edited in place, Konsole's kitty pictures whole (it ignores the edits), sixel
         # changes alone in xterm, whole cells in foot and mlterm, whose colours come in
         # bytes, exact; sixel chosen in Konsole, whose pictures start with a colour chosen.
-        terminals = (("kitty", "kitty", (INK, BACK), ()),
-                     ("xterm-vt340", "xterm-vt340", (INK_PCT, BACK_PCT), ()),
-                     ("konsole", "konsole", (INK, BACK), ()),
-                     ("konsole-sixel", "konsole", (INK_PCT, BACK_PCT), ("--graphics", "sixel")),
-                     ("mlterm", "mlterm", (INK, BACK), ()),
-                     ("foot", "foot", (INK_PCT, BACK_PCT), ()))
-        for label, terminal, colours, args in terminals:
+        for label, terminal, colours, args in TERMINALS:
+            if label not in wanted:
+                continue
             r = Run(work, label, terminal, args=args)
             r.settle(None, "start")
             r.expect_picture("start", want["start"], colours)
@@ -266,72 +279,73 @@ def main():
             r.finish("F10" if terminal != "xterm-vt340" else "Ctrl-C", 2)
             print("%s: done" % label)
 
-        # xterm in its default VT420 mode draws no sixel: at 80 x 24 the text rendition.
-        r = Run(work, "vt420", "xterm")
-        r.settle(None, "start")
-        r.expect_no_pixels("VT420")
-        if "TT after last lap" not in r.text():
-            fail("vt420: no text rendition")
-        r.finish("F10", 0)
+        if "rest" in wanted:
+            # xterm in its default VT420 mode draws no sixel: at 80 x 24 the text rendition.
+            r = Run(work, "vt420", "xterm")
+            r.settle(None, "start")
+            r.expect_no_pixels("VT420")
+            if "TT after last lap" not in r.text():
+                fail("vt420: no text rendition")
+            r.finish("F10", 0)
 
-        # Answers that come late (after the round's deadline): the text rendition first,
-        # then the picture; a key typed during the round arrives.
-        r = Run(work, "late", "kitty", args=["--record", "rec.txt"], delay_s=0.5)
-        time.sleep(0.05)
-        r.s.send(F1)
-        r.settle(None, "late start")
-        time.sleep(0.8)
-        r.settle(None, "late answers")
-        if r.lcd() is None:
-            fail("late: no picture after the late answers")
-        r.key(F1, "F1 closes the About window")
-        r.expect_picture("after late answers", want["start"], (INK, BACK))
-        r.finish("F10", 0)
-        keys = [l.split()[1] for l in open(os.path.join(r.dir, "rec.txt")) if l.startswith("key")]
-        if keys != ["F1", "F1", "F10"]:
-            fail("late: the keys read were %s, not F1 F1 F10" % keys)
+            # Answers that come late (after the round's deadline): the text rendition first,
+            # then the picture; a key typed during the round arrives.
+            r = Run(work, "late", "kitty", args=["--record", "rec.txt"], delay_s=0.5)
+            time.sleep(0.05)
+            r.s.send(F1)
+            r.settle(None, "late start")
+            time.sleep(0.8)
+            r.settle(None, "late answers")
+            if r.lcd() is None:
+                fail("late: no picture after the late answers")
+            r.key(F1, "F1 closes the About window")
+            r.expect_picture("after late answers", want["start"], (INK, BACK))
+            r.finish("F10", 0)
+            keys = [l.split()[1] for l in open(os.path.join(r.dir, "rec.txt")) if l.startswith("key")]
+            if keys != ["F1", "F1", "F10"]:
+                fail("late: the keys read were %s, not F1 F1 F10" % keys)
 
-        # A terminal that refuses frame edits gets whole pictures, still exact.
-        r = Run(work, "refuses", "kitty", refuse_edits=True)
-        r.settle(None, "start")
-        frames_against_fresh(r, (INK, BACK), "edits refused")
-        r.finish("F10", 2)
+            # A terminal that refuses frame edits gets whole pictures, still exact.
+            r = Run(work, "refuses", "kitty", refuse_edits=True)
+            r.settle(None, "start")
+            frames_against_fresh(r, (INK, BACK), "edits refused")
+            r.finish("F10", 2)
 
-        # One that refuses the pictures too: the braille takes over, nothing is left.
-        r = Run(work, "refuses all", "kitty", rows=55, cols=330, refuse_pictures=True)
-        r.settle(None, "start")
-        r.key(F7, "F7")
-        r.key(F7, "F7 again")
-        r.expect_no_pixels("all refused")
-        if r.screen.text(5, 5, 325) != braille_rows(snaps["closed"])[3]:
-            fail("refuses all: no braille after the pictures were refused")
-        r.finish("F10", 0)
+            # One that refuses the pictures too: the braille takes over, nothing is left.
+            r = Run(work, "refuses all", "kitty", rows=55, cols=330, refuse_pictures=True)
+            r.settle(None, "start")
+            r.key(F7, "F7")
+            r.key(F7, "F7 again")
+            r.expect_no_pixels("all refused")
+            if r.screen.text(5, 5, 325) != braille_rows(snaps["closed"])[3]:
+                fail("refuses all: no braille after the pictures were refused")
+            r.finish("F10", 0)
 
-        # NO_COLOR: black on white. The user's choice: braille in a kitty.
-        r = Run(work, "nocolor", "kitty", env={"NO_COLOR": "1"})
-        r.settle(None, "start")
-        r.expect_picture("NO_COLOR", want["start"], (0x000000, 0xFFFFFF))
-        r.finish(signal.SIGTERM, 0)
-        r = Run(work, "chosen", "kitty", rows=55, cols=330, args=["--graphics", "braille"])
-        r.settle(None, "start")
-        r.expect_no_pixels("--graphics braille")
-        if r.screen.text(5, 5, 325) != braille_rows(snaps["start"])[3]:
-            fail("chosen: --graphics braille did not show the braille")
-        r.finish(signal.SIGHUP, 0)
-        r = Run(work, "env", "xterm-vt340", env={"TIKKO_GRAPHICS": "kitty"})
-        r.settle(None, "start")
-        r.expect_picture("TIKKO_GRAPHICS=kitty", want["start"], (INK, BACK))
-        if not r.screen.images:
-            fail("env: TIKKO_GRAPHICS=kitty drew no kitty image")
-        r.finish(signal.SIGTERM, 0)
+            # NO_COLOR: black on white. The user's choice: braille in a kitty.
+            r = Run(work, "nocolor", "kitty", env={"NO_COLOR": "1"})
+            r.settle(None, "start")
+            r.expect_picture("NO_COLOR", want["start"], (0x000000, 0xFFFFFF))
+            r.finish(signal.SIGTERM, 0)
+            r = Run(work, "chosen", "kitty", rows=55, cols=330, args=["--graphics", "braille"])
+            r.settle(None, "start")
+            r.expect_no_pixels("--graphics braille")
+            if r.screen.text(5, 5, 325) != braille_rows(snaps["start"])[3]:
+                fail("chosen: --graphics braille did not show the braille")
+            r.finish(signal.SIGHUP, 0)
+            r = Run(work, "env", "xterm-vt340", env={"TIKKO_GRAPHICS": "kitty"})
+            r.settle(None, "start")
+            r.expect_picture("TIKKO_GRAPHICS=kitty", want["start"], (INK, BACK))
+            if not r.screen.images:
+                fail("env: TIKKO_GRAPHICS=kitty drew no kitty image")
+            r.finish(signal.SIGTERM, 0)
 
-        # A crash: the handler's text takes the image away too.
-        r = Run(work, "crash", "kitty")
-        r.settle(None, "start")
-        os.kill(r.s.pid, signal.SIGSEGV)
-        r.s.finish()
-        r.s.follow(r.screen)
-        r.expect_no_pixels("after a crash")
+            # A crash: the handler's text takes the image away too.
+            r = Run(work, "crash", "kitty")
+            r.settle(None, "start")
+            os.kill(r.s.pid, signal.SIGSEGV)
+            r.s.finish()
+            r.s.follow(r.screen)
+            r.expect_no_pixels("after a crash")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILS:
