@@ -16,6 +16,7 @@
 #include "frontends/window/renderer.h"
 #include "frontends/window/sdlkeys.h"
 #include "frontends/window/signal_watch.h"
+#include "frontends/window/xanswer.h"
 #include "frontends/window/xshm.h"
 #include "frontends/window/xwait.h"
 #include "machine/clock.h"
@@ -55,6 +56,10 @@ bool UseSurface(SDL_Window* window) {
 // connection brought something takes it, without polling for it.
 constexpr long long PumpAgainUs = 20000;
 
+// How long the X server has to answer before the window closes: SDL's and Xlib's closing
+// calls wait for its reply, and one that reads nothing would hold the exit for ever.
+constexpr int CloseAnswerMs = 200;
+
 // Keys from --send, where the window waits in SDL: SDL's wait takes no descriptor, so the
 // key socket's own thread wakes it with this event (its thread can reach nothing else),
 // and the socket is served here, on the thread of the key buffer.
@@ -78,6 +83,7 @@ public:
 
 private:
     bool FrameWanted() const { return stale || ScreenVersion != shownVersion; }
+    bool RoomForX();
     void DrawFrame();
     void DrawShared(bool all);
     void DrawSurface(bool all);
@@ -98,6 +104,11 @@ private:
     XWait xwait;
     SignalWatch signals;
     long long pumpAgainUs = -1;   // on X11: the pump due after the server's last news
+    // On X11: the connection had no room at the last look, so that the server is sent
+    // nothing, and SDL's pump, which flushes, waits too, until a sleep finds room again;
+    // and a frame waits for that room.
+    bool noRoom = false;
+    bool frameHeld = false;
 
     // What the window shows: where the LCD lies, and the screen version of the last frame.
     Placement shown;
@@ -130,6 +141,7 @@ bool SdlWindow::Open() {
     SDL_StartTextInput();
     audio.Open();
     pumpAgainUs = -1;
+    noRoom = frameHeld = false;
     if (!xwait.Open(window)) {
         signals.Start();
         KeySocketEvent = SDL_RegisterEvents(1);
@@ -144,10 +156,18 @@ bool SdlWindow::Open() {
 void SdlWindow::Close() {
     if (!isOpen) return;
     isOpen = false;
+    const bool answers = !xwait.IsOpen() || XServerAnswers(window, CloseAnswerMs);
     xwait.Close();
     signals.Stop();
     KeySocketWatchStop();
     audio.Close();
+    if (!answers) {
+        // What the server holds of the window goes when the program's end closes the
+        // connection.
+        shared.Forget();
+        window = nullptr;
+        return;
+    }
     shared.Close();
     renderer.Destroy();
     if (window) SDL_DestroyWindow(window);
@@ -187,7 +207,19 @@ void SdlWindow::DrawSurface(bool all) {
     if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
 }
 
+// Nothing goes to the X server while its connection has no room: a frame would block the
+// loop, keys and signals with it, until the server reads again.
+bool SdlWindow::RoomForX() {
+    if (!xwait.IsOpen()) return true;
+    if (!noRoom) noRoom = !xwait.Writable();
+    return !noRoom;
+}
+
+// A frame held back for want of room is drawn when there is room again, and shows all that
+// changed meanwhile.
 void SdlWindow::DrawFrame() {
+    frameHeld = !RoomForX();
+    if (frameHeld) return;
     const bool all = stale;
     shownVersion = ScreenVersion;
     stale = false;
@@ -275,18 +307,26 @@ bool SdlWindow::TakeEvents() {
 // The display is asked only when it sent something, here or into Xlib's queue, or when the
 // pump after the last events is due: SDL's pump reads the connection several times even
 // when it is empty.
+// While the connection has no room, the sleep waits for room and the server's news waits
+// in the connection.
 bool SdlWindow::SleepOnX(int ms) {
     bool news = xwait.Queued();
     const bool again = pumpAgainUs >= 0 && ClockElapsedUs() >= pumpAgainUs;
     bool input = false;
     // Events that SDL queued by itself since the last pump are taken before any sleep.
-    if (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        const XWait::Woken woken = xwait.Sleep(ms);
+    if (noRoom || (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+        const XWait::Woken woken = xwait.Sleep(ms, noRoom);
         // Keys from --send, in order with the keyboard's.
         input = woken.keys && KeySocketServe();
-        news = woken.x;
+        if (!noRoom) {
+            news = woken.x;
+        } else if (woken.x) {
+            // Room again: what the server sent meanwhile is taken now.
+            noRoom = false;
+            news = true;
+        }
     }
-    if (news || again) {
+    if ((news || again) && RoomForX()) {
         SDL_PumpEvents();
         pumpAgainUs = news ? ClockElapsedUs() + PumpAgainUs : -1;
     }
@@ -314,14 +354,15 @@ void SdlWindow::Wait(long long until_us) {
         audio.CloseIfDue(now);
         // The caller's pass comes first: the Present after it shows what is pending.
         if (now >= until_us) return;
-        if (FrameDue(pace, ClockTodUs())) {
+        if (FrameDue(pace, ClockTodUs()) || (frameHeld && !noRoom)) {
             DrawFrame();
             now = ClockElapsedUs();
         }
         long long wake = until_us;
-        if (pace.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        // Without room, the frame and the pump wait for it, not for their time.
+        if (pace.pending && !noRoom) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
-        if (pumpAgainUs >= 0) wake = std::min(wake, pumpAgainUs);
+        if (pumpAgainUs >= 0 && !noRoom) wake = std::min(wake, pumpAgainUs);
         // Rounded up, so that the wait never ends just short of the deadline and spins.
         const int ms = int(std::min(std::max(0LL, (wake - now + 999) / 1000), 3600000LL));
         if (xwait.IsOpen() ? SleepOnX(ms) : SleepInSdl(ms)) {

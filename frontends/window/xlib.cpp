@@ -19,6 +19,8 @@ XlibCalls Load() {
     Find(x11, &c.Sync, "XSync");
     Find(x11, &c.SetErrorHandler, "XSetErrorHandler");
     Find(x11, &c.EventsQueued, "XEventsQueued");
+    Find(x11, &c.CopyArea, "XCopyArea");
+    Find(x11, &c.CheckTypedWindowEvent, "XCheckTypedWindowEvent");
     void* xext = dlopen("libXext.so.6", RTLD_LAZY);
     Find(xext, &c.ShmQueryExtension, "XShmQueryExtension");
     Find(xext, &c.ShmCreateImage, "XShmCreateImage");

@@ -15,6 +15,8 @@ struct XlibCalls {
     decltype(&::XSync) Sync = nullptr;
     decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
     decltype(&::XEventsQueued) EventsQueued = nullptr;
+    decltype(&::XCopyArea) CopyArea = nullptr;
+    decltype(&::XCheckTypedWindowEvent) CheckTypedWindowEvent = nullptr;
     // libXext: the shared-memory extension
     decltype(&::XShmQueryExtension) ShmQueryExtension = nullptr;
     decltype(&::XShmCreateImage) ShmCreateImage = nullptr;
@@ -22,6 +24,8 @@ struct XlibCalls {
     decltype(&::XShmDetach) ShmDetach = nullptr;
     decltype(&::XShmPutImage) ShmPutImage = nullptr;
 
+    // What asks whether the server answers.
+    bool CanAsk() const { return CreateGC && FreeGC && Flush && CopyArea && CheckTypedWindowEvent; }
     // What the shared-memory image needs.
     bool HasShm() const {
         return GetWindowAttributes && CreateGC && FreeGC && Flush && Sync && SetErrorHandler &&

@@ -5,6 +5,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -49,14 +50,19 @@ struct SharedImage::X {
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
-    XImage* image = nullptr;
+    XImage* image = nullptr;   // as large as the screen, or the window when larger
+    int w = 0, h = 0;          // the part of it that is the window's
     XShmSegmentInfo segment{};
 
+    // Without waiting for the server: it has the segment attached since Fit made it, and
+    // what it reads from it is its own attachment's, which stays until it detaches.
     void DropImage() {
         if (!image) return;
         Xlib().ShmDetach(display, &segment);
-        // The server lets go of the segment before it goes from here.
-        Xlib().Sync(display, False);
+        ForgetImage();
+    }
+    void ForgetImage() {
+        if (!image) return;
         shmdt(segment.shmaddr);
         image->data = nullptr;
         XDestroyImage(image);
@@ -104,12 +110,29 @@ void SharedImage::Close() {
     x.reset();
 }
 
+void SharedImage::Forget() {
+    if (!x) return;
+    x->ForgetImage();
+    x.reset();
+}
+
+// A new image costs a wait for the server (whether it took the segment), which a resize,
+// many a second while the window is dragged, must not cost: the image is as large as the
+// screen, and a window within it only uses a part. Memory is only what the window's rows
+// touch.
 bool SharedImage::Fit(int w, int h) {
     if (!x || w <= 0 || h <= 0) return false;
-    if (x->image && x->image->width == w && x->image->height == h) return true;
+    if (x->image && w <= x->image->width && h <= x->image->height) {
+        x->w = w;
+        x->h = h;
+        return true;
+    }
     x->DropImage();
-    XImage* img = Xlib().ShmCreateImage(x->display, x->visual, unsigned(x->depth), ZPixmap,
-                                        nullptr, &x->segment, unsigned(w), unsigned(h));
+    Display* d = x->display;
+    const int cw = std::max(w, DisplayWidth(d, DefaultScreen(d)));
+    const int ch = std::max(h, DisplayHeight(d, DefaultScreen(d)));
+    XImage* img = Xlib().ShmCreateImage(d, x->visual, unsigned(x->depth), ZPixmap, nullptr,
+                                        &x->segment, unsigned(cw), unsigned(ch));
     if (!img) return false;
     if (img->bits_per_pixel != 32) {
         XDestroyImage(img);
@@ -142,6 +165,8 @@ bool SharedImage::Fit(int w, int h) {
     }
     img->data = x->segment.shmaddr;
     x->image = img;
+    x->w = w;
+    x->h = h;
     return true;
 }
 
@@ -150,8 +175,8 @@ WindowPixels SharedImage::Pixels() const {
     if (!x || !x->image) return p;
     p.pixels = reinterpret_cast<Uint8*>(x->image->data);
     p.pitch = x->image->bytes_per_line;
-    p.w = x->image->width;
-    p.h = x->image->height;
+    p.w = x->w;
+    p.h = x->h;
     p.bpp = 4;
     p.ink = Uint32(PixelOf(x->visual, LcdInk));
     p.back = Uint32(PixelOf(x->visual, LcdBack));

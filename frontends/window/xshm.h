@@ -17,9 +17,12 @@ public:
     // or its pixels are not 32 bits: the window then draws through SDL.
     bool Open(SDL_Window* window);
     void Close();
+    // Lets go of the image without a word to the server, which may read nothing any more:
+    // it lets go of its side when the program's end closes the connection.
+    void Forget();
     bool IsOpen() const;
-    // The pixels for a window of w x h, made anew when the size changed (their content
-    // is then undefined); false when no image could be made.
+    // The pixels for a window of w x h (their content undefined when the size changed);
+    // false when no image could be made.
     bool Fit(int w, int h);
     WindowPixels Pixels() const;
     // Sends the rectangles to the server. The server reads them from the shared memory

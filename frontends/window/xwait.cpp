@@ -29,10 +29,18 @@ bool XWait::Queued() const {
     return display && Xlib().EventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
 }
 
-XWait::Woken XWait::Sleep(int ms) const {
+// A connection that broke counts as one with room: the pump is to find it.
+bool XWait::Writable() const {
+    if (!display) return true;
+    pollfd fd = {ConnectionNumber(static_cast<Display*>(display)), POLLOUT, 0};
+    return poll(&fd, 1, 0) != 0;
+}
+
+XWait::Woken XWait::Sleep(int ms, bool forRoom) const {
     Woken w;
     if (!display) return w;
-    pollfd fds[3] = {{ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0},
+    const short x = forRoom ? POLLOUT : POLLIN;
+    pollfd fds[3] = {{ConnectionNumber(static_cast<Display*>(display)), x, 0},
                      {StopSignalFd(), POLLIN, 0},
                      {KeySocketFd(), POLLIN, 0}};
     if (poll(fds, 3, ms) <= 0) return w;
