@@ -13,6 +13,8 @@ TIKKO_PID=
 MORE_PIDS=()
 
 xvfb_cleanup() {
+    # A server stopped by a test would hold up its clients' end, and its own.
+    [ -n "$XVFB_PID" ] && kill -CONT "$XVFB_PID" 2>/dev/null
     if [ -n "$TIKKO_PID" ] && kill -0 "$TIKKO_PID" 2>/dev/null; then
         kill "$TIKKO_PID" 2>/dev/null
         wait "$TIKKO_PID" 2>/dev/null
@@ -153,6 +155,30 @@ has_lines() {
 # line_count_is FILE N: FILE has exactly N lines (a missing file has none).
 line_count_is() {
     [ "$(cat "$1" 2>/dev/null | wc -l)" -eq "$2" ]
+}
+
+# send_key DIR KEY: tikko --send KEY from DIR, where the Tikko runs; SENT_BEFORE and
+# SENT_AFTER are the moments around it (ns).
+send_key() {
+    SENT_BEFORE=$(date +%s%N)
+    (cd "$1" && timeout 20 "$TIKKO" --send "$2") || fail "--send $2 ended with $?"
+    SENT_AFTER=$(date +%s%N)
+}
+
+# lap_within FILE N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST: lap N of the lap file
+# FILE lasted between the two moments, each known to lie between its earliest and latest
+# time (ns).
+lap_within() {
+    local lap lo hi
+    lap=$(python3 -c '
+import sys
+line = open(sys.argv[1], newline="").read().split("\r\n")[int(sys.argv[2]) - 1]
+h, m, s = line[0:11].strip().split(":")
+print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$1" "$2")
+    lo=$(($5 - $4 - 10000000))
+    hi=$(($6 - $3 + 10000000))
+    [ "$lap" -ge "$lo" ] && [ "$lap" -le "$hi" ] ||
+        fail "lap $2 lasted $lap ns, not between $lo and $hi"
 }
 
 # shows_lcd SCREEN.pbm PARTS WANT: the window's picture matches the headless SCREEN in
