@@ -34,7 +34,8 @@ start_run() {
 
 # x_queued: what the program sent on its connections that no one has read (bytes).
 x_queued() {
-    ss -xpH state established | awk -v p="pid=$PID," 'index($0, p) { n += $3 } END { print n + 0 }'
+    ss -xpH state established |
+        awk -v p="pid=$PID," 'index($0, p) { n += $3 } END { print n + 0 }'
 }
 
 # x_full: the running watch's frames (50 a second) add nothing to what waits in the
@@ -72,7 +73,8 @@ ends_within() {
 
 # lap_file_whole N: the lap file has N lines, the last one whole.
 lap_file_whole() {
-    line_count_is "$run/TIKKO.DAT" "$1" || fail "the lap file has not $1 lines: $(cat -A "$run/TIKKO.DAT")"
+    line_count_is "$run/TIKKO.DAT" "$1" ||
+        fail "the lap file has not $1 lines: $(cat -A "$run/TIKKO.DAT")"
     [ "$(tail -c 2 "$run/TIKKO.DAT" | od -An -c | tr -d ' ')" = '\r\n' ] ||
         fail "the lap file does not end with a whole line"
 }

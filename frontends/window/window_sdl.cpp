@@ -360,7 +360,8 @@ void SdlWindow::Wait(long long until_us) {
         }
         long long wake = until_us;
         // Without room, the frame and the pump wait for it, not for their time.
-        if (pace.pending && !noRoom) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        if (pace.pending && !noRoom)
+            wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
         if (pumpAgainUs >= 0 && !noRoom) wake = std::min(wake, pumpAgainUs);
         // Rounded up, so that the wait never ends just short of the deadline and spins.

@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 // Waits for `events` on fd until the deadline; false when it passed first.
 bool AwaitFd(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
         pollfd p = {fd, events, 0};
         const int n = poll(&p, 1, int(std::max<long long>(0, left.count())));
         if (n > 0) return true;

@@ -25,7 +25,9 @@ struct XlibCalls {
     decltype(&::XShmPutImage) ShmPutImage = nullptr;
 
     // What asks whether the server answers.
-    bool CanAsk() const { return CreateGC && FreeGC && Flush && CopyArea && CheckTypedWindowEvent; }
+    bool CanAsk() const {
+        return CreateGC && FreeGC && Flush && CopyArea && CheckTypedWindowEvent;
+    }
     // What the shared-memory image needs.
     bool HasShm() const {
         return GetWindowAttributes && CreateGC && FreeGC && Flush && Sync && SetErrorHandler &&
