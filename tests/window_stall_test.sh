@@ -85,28 +85,38 @@ keys_recorded() {
     [ "$got" = "$1" ] || fail "the record's keys: $got"
 }
 
-xvfb_start
+# stalled_splits NAME: splits sent while the server stands still are taken and timed when
+# they are sent, and SIGTERM ends the program at once with the lap file whole.
+stalled_splits() {
+    local n from start
+    start_run "$WORK/$1"
+    send_key "$run" start
+    start=($SENT_BEFORE $((SENT_AFTER + TAKE)))
+    stall
+    from=("${start[@]}")
+    for n in 1 2 3; do
+        sleep 0.5        # the lap being timed
+        send_key "$run" split
+        await "split $n during the stall" line_count_is "$run/TIKKO.DAT" "$n"
+        lap_within "$run/TIKKO.DAT" "$n" "${from[@]}" "$SENT_BEFORE" $((SENT_AFTER + TAKE))
+        from=($SENT_BEFORE $((SENT_AFTER + TAKE)))
+    done
+    echo "ok: $1: three splits sent during the stall were timed when they were sent"
+    kill -TERM "$PID"
+    ends_within "$1: SIGTERM during the stall"
+    lap_file_whole 4
+    keys_recorded "key F3 key F4 key F4 key F4 "
+    kill -CONT "$XVFB_PID"
+}
 
-# 1. Splits sent while the server stands still are taken and timed when they are sent, and
-# SIGTERM ends the program at once with the lap file whole.
-start_run "$WORK/stalled"
-send_key "$run" start
-start=($SENT_BEFORE $((SENT_AFTER + TAKE)))
-stall
-from=("${start[@]}")
-for n in 1 2 3; do
-    sleep 0.5        # the lap being timed
-    send_key "$run" split
-    await "split $n during the stall" line_count_is "$run/TIKKO.DAT" "$n"
-    lap_within "$run/TIKKO.DAT" "$n" "${from[@]}" "$SENT_BEFORE" $((SENT_AFTER + TAKE))
-    from=($SENT_BEFORE $((SENT_AFTER + TAKE)))
-done
-echo "ok: three splits sent during the stall were timed when they were sent"
-kill -TERM "$PID"
-ends_within "SIGTERM during the stall"
-lap_file_whole 4
-keys_recorded "key F3 key F4 key F4 key F4 "
-kill -CONT "$XVFB_PID"
+# 1. On a local server the window's pixels are in memory shared with it; on one that
+# has no shared memory (as one far away) they go in the requests.
+xvfb_start
+stalled_splits shared
+kill "$XVFB_PID"
+wait "$XVFB_PID" 2>/dev/null
+xvfb_start -extension MIT-SHM
+stalled_splits unshared
 
 # 2. The About window opened during a stall is shown when the server reads again; F10
 # sent during a stall ends the program at once, its lap split.

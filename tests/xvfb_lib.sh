@@ -65,11 +65,13 @@ need_window() {
     need_tools "$@"
 }
 
-# Starts Xvfb on a display number it picks itself, and exports DISPLAY.
+# xvfb_start [ARG...]: starts Xvfb with ARGs on a display number it picks itself, and
+# exports DISPLAY.
 xvfb_start() {
     local numfile=$WORK/display.num i
     : >"$numfile"
-    Xvfb -displayfd 3 -screen 0 2048x1024x24 -nolisten tcp 3>"$numfile" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 2048x1024x24 -nolisten tcp "$@" 3>"$numfile" \
+        2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for i in $(seq 600); do
         [ -s "$numfile" ] && break

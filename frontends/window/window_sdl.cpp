@@ -17,7 +17,7 @@
 #include "frontends/window/sdlkeys.h"
 #include "frontends/window/signal_watch.h"
 #include "frontends/window/xanswer.h"
-#include "frontends/window/xshm.h"
+#include "frontends/window/ximage.h"
 #include "frontends/window/xwait.h"
 #include "machine/clock.h"
 #include "machine/framepace.h"
@@ -85,7 +85,7 @@ private:
     bool FrameWanted() const { return stale || ScreenVersion != shownVersion; }
     bool RoomForX();
     void DrawFrame();
-    void DrawShared(bool all);
+    bool DrawImage(bool all);
     void DrawSurface(bool all);
     bool PushClick(int wx, int wy);
     bool HandleEvent(const SDL_Event& ev);
@@ -96,7 +96,7 @@ private:
     SDL_Window* window = nullptr;
     bool isOpen = false;
     LcdBlitter blitter;
-    SharedImage shared;         // the window's pixels on a local X server
+    WindowImage image;          // the window's pixels on an X server
     TextureRenderer renderer;   // created only when the window draws through one
     WindowAudio audio;
     // On X11 one poll wakes the window for all it waits for; elsewhere SDL's wait, which two
@@ -130,7 +130,7 @@ bool SdlWindow::Open() {
         return false;
     }
     const bool drawn = RendererAsked() ? renderer.Create(window)
-                                       : shared.Open(window) || UseSurface(window) ||
+                                       : image.Open(window) || UseSurface(window) ||
                                              renderer.Create(window);
     if (!drawn) {
         Close();
@@ -164,29 +164,30 @@ void SdlWindow::Close() {
     if (!answers) {
         // What the server holds of the window goes when the program's end closes the
         // connection.
-        shared.Forget();
+        image.Forget();
         window = nullptr;
         return;
     }
-    shared.Close();
+    image.Close();
     renderer.Destroy();
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
 }
 
-void SdlWindow::DrawShared(bool all) {
+// False when the connection had no room for all of it: the rest waits for room.
+bool SdlWindow::DrawImage(bool all) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (!shared.Fit(w, h)) {
+    if (!image.Fit(w, h)) {
         // No image of the new size: SDL's surface from now on.
-        shared.Close();
+        image.Close();
         if (UseSurface(window)) DrawSurface(true);
-        return;
+        return true;
     }
     SDL_Rect rects[LcdBlitter::MostRects];
-    const int n = blitter.Draw(shared.Pixels(), all, &shown, rects);
-    shared.Put(rects, n);
+    const int n = blitter.Draw(image.Pixels(), all, &shown, rects);
+    return image.Put(rects, n);
 }
 
 void SdlWindow::DrawSurface(bool all) {
@@ -224,7 +225,7 @@ void SdlWindow::DrawFrame() {
     shownVersion = ScreenVersion;
     stale = false;
     if (renderer.Created()) renderer.Draw(all, &shown);
-    else if (shared.IsOpen()) DrawShared(all);
+    else if (image.IsOpen()) noRoom = frameHeld = !DrawImage(all);
     else DrawSurface(all);
     FrameShown(&pace, ClockTodUs());
 }

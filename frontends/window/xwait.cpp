@@ -29,11 +29,13 @@ bool XWait::Queued() const {
     return display && Xlib().EventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
 }
 
-// A connection that broke counts as one with room: the pump is to find it.
+bool XHasRoom(int fd) {
+    pollfd p = {fd, POLLOUT, 0};
+    return poll(&p, 1, 0) != 0;
+}
+
 bool XWait::Writable() const {
-    if (!display) return true;
-    pollfd fd = {ConnectionNumber(static_cast<Display*>(display)), POLLOUT, 0};
-    return poll(&fd, 1, 0) != 0;
+    return !display || XHasRoom(ConnectionNumber(static_cast<Display*>(display)));
 }
 
 XWait::Woken XWait::Sleep(int ms, bool forRoom) const {

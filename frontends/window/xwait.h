@@ -5,6 +5,10 @@
 #pragma once
 #include <SDL.h>
 
+// Whether the X connection fd has room for more of what the client sends; a broken
+// connection counts as one with room, for the next call to find it broken.
+bool XHasRoom(int fd);
+
 class XWait {
 public:
     // False unless the window is on SDL's X11 driver and Xlib's calls are there; the window
