@@ -44,6 +44,12 @@ need_tools() {
     done
 }
 
+# What --window says without a display in a build with a window: why, then the palmtop's
+# words for it.
+NO_DISPLAY_SAYS_WHY="tikko: no display: DISPLAY and WAYLAND_DISPLAY are not set"
+NO_DISPLAY_SAYS="$NO_DISPLAY_SAYS_WHY
+Fatal error: Program is for palmtop only."
+
 # True when this build has a window at all: without a display, a build with SDL fails as a
 # palmtop program does, one without says that it has no window support.
 has_window_support() {
@@ -52,7 +58,7 @@ has_window_support() {
         timeout 10 "$TIKKO" --window 2>&1 >/dev/null)
     rc=$?
     case "$rc:$out" in
-        "1:Fatal error: Program is for palmtop only.") return 0 ;;
+        "1:$NO_DISPLAY_SAYS") return 0 ;;
         "2:tikko: this build has no window support") return 1 ;;
         *) fail "--window without a display: exit $rc, said: $out" ;;
     esac

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontends/window/audio.h"
 #include "frontends/window/blitter.h"
@@ -103,6 +104,7 @@ private:
     // threads wake for a signal and for the key socket.
     XWait xwait;
     SignalWatch signals;
+    std::string note;   // why it could not open
     long long pumpAgainUs = -1;   // on X11: the pump due after the server's last news
     // On X11: the connection had no room at the last look, so that the server is sent
     // nothing, and SDL's pump, which flushes, waits too, until a sleep finds room again;
@@ -120,19 +122,21 @@ private:
 
 bool SdlWindow::Open() {
     if (isOpen) return true;
-    if (!StartVideo()) return false;
+    SetFrontendNote(nullptr);
+    if (!StartVideo(&note)) {
+        SetFrontendNote(note.c_str());
+        return false;
+    }
     isOpen = true;
     window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
-    if (!window) {
-        Close();
-        return false;
-    }
-    const bool drawn = RendererAsked() ? renderer.Create(window)
-                                       : image.Open(window) || UseSurface(window) ||
-                                             renderer.Create(window);
+    const bool drawn = window && (RendererAsked() ? renderer.Create(window)
+                                                  : image.Open(window) || UseSurface(window) ||
+                                                        renderer.Create(window));
     if (!drawn) {
+        note = std::string("tikko: no window could be opened: ") + SDL_GetError();
+        SetFrontendNote(note.c_str());
         Close();
         return false;
     }
