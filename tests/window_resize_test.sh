@@ -39,13 +39,12 @@ RESIZER=$!
 MORE_PIDS+=("$RESIZER")
 
 send_key "$run" start
-from=($SENT_BEFORE $((SENT_AFTER + TAKE)))
+start=($SENT_BEFORE $((SENT_AFTER + TAKE)))
 for n in 1 2 3 4 5; do
     sleep 0.3        # the lap being timed
     send_key "$run" split
     await "split $n while resizing" line_count_is "$run/TIKKO.DAT" "$n"
-    lap_within "$run/TIKKO.DAT" "$n" "${from[@]}" "$SENT_BEFORE" $((SENT_AFTER + TAKE))
-    from=($SENT_BEFORE $((SENT_AFTER + TAKE)))
+    lap_within "$run/TIKKO.DAT" "$n" "${start[@]}" "$SENT_BEFORE" $((SENT_AFTER + TAKE)) total
 done
 rounds=$(wc -l <"$WORK/rounds")
 [ "$rounds" -ge 3 ] || fail "the window went through $rounds rounds of sizes only"

@@ -173,20 +173,25 @@ send_key() {
     SENT_AFTER=$(date +%s%N)
 }
 
-# lap_within FILE N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST: lap N of the lap file
-# FILE lasted between the two moments, each known to lie between its earliest and latest
-# time (ns).
-lap_within() {
-    local lap lo hi
-    lap=$(python3 -c '
+# lap_ns FILE N [total]: lap N of the lap file FILE, or its total, in ns.
+lap_ns() {
+    python3 -c '
 import sys
 line = open(sys.argv[1], newline="").read().split("\r\n")[int(sys.argv[2]) - 1]
-h, m, s = line[0:11].strip().split(":")
-print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$1" "$2")
+h, m, s = (line[12:23] if sys.argv[3] else line[0:11]).strip().split(":")
+print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$1" "$2" "${3:-}"
+}
+
+# lap_within FILE N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST [total]: lap N of the
+# lap file FILE (or its total) lasted between the two moments, each known to lie between
+# its earliest and latest time (ns).
+lap_within() {
+    local lap lo hi
+    lap=$(lap_ns "$1" "$2" "${7:-}")
     lo=$(($5 - $4 - 10000000))
     hi=$(($6 - $3 + 10000000))
     [ "$lap" -ge "$lo" ] && [ "$lap" -le "$hi" ] ||
-        fail "lap $2 lasted $lap ns, not between $lo and $hi"
+        fail "${7:-lap} $2 lasted $lap ns, not between $lo and $hi"
 }
 
 # shows_lcd SCREEN.pbm PARTS WANT: the window's picture matches the headless SCREEN in
