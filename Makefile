@@ -32,7 +32,9 @@ test: build
 	@grep -qx 'TIKKO_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || { \
 	    echo "make test: the tests are not built: they need GoogleTest (apt-get install" \
 	         "libgtest-dev), and BUILD_TESTING must not be OFF"; exit 1; }
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	    bash $(CURDIR)/tests/skip_reasons.sh .; exit $$status
 
 # The Debian package, in $(BUILD): tikko_VERSION_ARCH.deb. Only the program and what it
 # installs are built, not the tests.
@@ -62,7 +64,9 @@ check-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTIKKO_SANITIZE=ON \
 	    -DTIKKO_BENCH=OFF -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@echo "cd build-sanitize && ctest --output-on-failure -j $(JOBS)"
+	@cd build-sanitize && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	    bash $(CURDIR)/tests/skip_reasons.sh .; exit $$status
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -11,6 +11,7 @@
 #include "app/export_formats.h"
 #include "app/send.h"
 #include "frontends/terminal/graphics_mode.h"
+#include "machine/utf8.h"
 #include "machine/version.h"
 
 namespace {
@@ -18,6 +19,7 @@ namespace {
 // What the options taken so far make of the command line.
 struct Reading {
     CommandLine cl;
+    bool lapFileGiven = false;
     bool Failed(const std::string& what) {
         cl.outcome = CommandLine::USAGE_ERROR;
         cl.error = what;
@@ -148,7 +150,8 @@ std::string HelpText() {
         help += std::string(text) + "\n";
     };
     for (const OptionRow& o : OptionTable) list(Listed(o), o.help);
-    list("    LAPFILE", "the lap file (default: TIKKO.DAT in this directory)");
+    list("    LAPFILE", (std::string("the lap file (default: ") + Options().lapFile +
+                           " in this directory)").c_str());
     help +=
         "\n"
         "An option's value may also follow an equals sign: --export=csv.\n"
@@ -161,7 +164,8 @@ std::string HelpText() {
         "\n"
         "Keys: Enter start, or split and stop; Space or F4 split; F3 start; F5 split and\n"
         "stop; F6 reset; F7 history; F1 info; S tone on/off; F10 exit (a running lap is\n"
-        "split first). A click on a box of the key bar is its key.\n"
+        "split first). A click on a box of the key bar is its key. In the terminal, Esc\n"
+        "then a digit within a second is an F-key: Esc 1 is F1, ..., Esc 0 is F10.\n"
         "\n"
         "--send KEY: split, start, stop, reset, exit, info, hist, or a key name of the\n"
         "scripts; the key is timed when that Tikko (in a terminal or a window) takes it.\n"
@@ -218,10 +222,11 @@ bool ReadArguments(Reading& r, int n, char* const* v) {
         }
         // "-" alone is a name, as is everything after "--".
         if (!options || a[0] != '-' || a[1] == 0) {
-            if (r.cl.options.lapFile)
+            if (r.lapFileGiven)
                 return r.Failed(std::string("unexpected argument ") + a +
                                 " (only one lap file may be given)");
             r.cl.options.lapFile = a;
+            r.lapFileGiven = true;
             continue;
         }
         const char* eq = std::strchr(a, '=');
@@ -241,8 +246,9 @@ bool ReadArguments(Reading& r, int n, char* const* v) {
     return CheckOptions(r);
 }
 
+// One line, whatever the arguments it quotes hold.
 void SayUsageError(const std::string& what) {
-    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", what.c_str());
+    std::fprintf(stderr, "tikko: %s; try 'tikko --help'\n", Utf8Shown(what).c_str());
 }
 
 }  // namespace

@@ -11,14 +11,17 @@ struct Options {
     const char* record = nullptr;
     const char* exportFormat = nullptr;
     const char* output = nullptr;       // --output: the export's file; null for stdout
-    const char* lapFile = nullptr;      // the operand; null when none was given
+    // The lap file: the operand, else the default in the current directory. The timer's
+    // `filnam` is set from it, and everything else takes it from here.
+    const char* lapFile = "TIKKO.DAT";
     // How the terminal shows the screen: auto, kitty, sixel, braille or text; null when
     // --graphics was not given.
     const char* graphics = nullptr;
     unsigned short sendKey = 0;         // --send: the key word; 0 when not given
 };
 
-// What a command line asks for. The options point into the arguments.
+// What a command line asks for. The options point into the arguments, the default lap
+// file aside.
 struct CommandLine {
     enum Outcome { RUN, HELP, VERSION, USAGE_ERROR } outcome = RUN;
     Options options;

@@ -41,11 +41,10 @@ int main(int argc, char** argv) {
     const Options& o = cl.options;
     // --send only hands a key to another Tikko, and an export only reads the lap file: no
     // screen, no clock, no record.
-    if (o.sendKey) return SendKey(o.lapFile ? o.lapFile : "TIKKO.DAT", o.sendKey);
+    if (o.sendKey) return SendKey(o.lapFile, o.sendKey);
     if (o.exportFormat) return StartExport(o);
     win = NO_WINDOW;
-    filnam = "TIKKO.DAT";
-    if (o.lapFile) filnam = o.lapFile;
+    filnam = o.lapFile;
     if (const int status = StartHost(o)) return status;
     InitWatch();
     ResetWatch();

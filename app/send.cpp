@@ -6,17 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <limits.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "machine/ascii.h"
-#include "machine/dospath.h"
 #include "machine/keynames.h"
 #include "machine/keysocket.h"
+#include "machine/lapname.h"
+#include "machine/utf8.h"
 
 namespace {
 
@@ -104,28 +103,27 @@ unsigned short SendKeyWord(const char* name) {
 }
 
 int SendKey(const char* lapFile, unsigned short word) {
+    // The directory is made as the Tikko makes it, so that a --send that cannot make it
+    // either says why instead of finding nobody there.
+    const LapName lap = LapNameOf(lapFile);
     std::string why;
-    std::string path = KeySocketPath(lapFile, false, &why);
+    const std::string path = KeySocketPath(lap, true, &why);
     Outcome out = path.empty() ? NOT_DELIVERED : Deliver(path, word, &why);
-    // A Tikko started on the file that a symlink points to listens under that name.
-    if (out == NO_TIKKO) {
-        const std::string name = DosPath(lapFile);
-        struct stat st;
-        char real[PATH_MAX];
-        if (!name.empty() && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-            realpath(name.c_str(), real)) {
-            const std::string target = KeySocketPath(real, false, &why);
-            if (!target.empty() && target != path) out = Deliver(target, word, &why);
-        }
+    // By another name of the file (a hard link), a Tikko is reached through the file its
+    // lock holds.
+    if (out == NO_TIKKO && lap.at.exists) {
+        const std::string file = KeySocketFilePath(lap.at.dev, lap.at.ino, &why);
+        out = file.empty() ? NOT_DELIVERED : Deliver(file, word, &why);
     }
+    const std::string shown = Utf8Shown(lapFile);
     switch (out) {
     case TAKEN: return 0;
     case NO_TIKKO:
-        std::fprintf(stderr, "tikko: no Tikko is running on %s\n", lapFile);
+        std::fprintf(stderr, "tikko: no Tikko is running on %s\n", shown.c_str());
         return SendNoTikko;
     default:
-        std::fprintf(stderr, "tikko: cannot send the key to the Tikko of %s: %s\n", lapFile,
-                     why.c_str());
+        std::fprintf(stderr, "tikko: cannot send the key to the Tikko of %s: %s\n", shown.c_str(),
+                     Utf8Shown(why).c_str());
         return 1;
     }
 }

@@ -12,12 +12,12 @@
 #include "frontends/terminal/graphics_mode.h"
 #include "frontends/window/window.h"
 #include "machine/clock.h"
-#include "machine/dospath.h"
-#include "machine/keysocket.h"
 #include "machine/frontend.h"
+#include "machine/keysocket.h"
+#include "machine/lapname.h"
 #include "machine/stop.h"
+#include "machine/utf8.h"
 #include "timer/laplock.h"
-#include "timer/tikko.h"
 
 using namespace tikko;
 
@@ -40,16 +40,20 @@ bool TerminalGraphics(const Options& o, const char** graphics) {
     return true;
 }
 
-// The record is written over from the start: on the lap file, or on the backup of its last
-// series, it would destroy laps.
-void RefuseRecordOnLapFile(const char* record, const char* lapFile) {
+// What of the lap file a file that is to be written would destroy, under any name: the
+// lap file, or the backup of its last series (null for neither).
+const char* LapFileUnder(const LapName& lap, const char* path) {
+    const FilePlace p = FilePlaceOf(path);
+    if (SamePlace(p, lap.at)) return "the lap file";
+    if (SamePlace(p, lap.backupAt)) return "the lap file's backup";
+    return nullptr;
+}
+
+// The record is written over from the start.
+void RefuseRecordOnLapFile(const char* record, const LapName& lap) {
     if (!record) return;
-    const std::string lap = DosPath(lapFile);
-    if (lap.empty()) return;
-    if (SameFilePath(record, lap))
-        UsageError(std::string("--record cannot write to the lap file: ") + record);
-    if (SameFilePath(record, DosPath((std::string(lapFile) + ".bak").c_str())))
-        UsageError(std::string("--record cannot write to the lap file's backup: ") + record);
+    if (const char* what = LapFileUnder(lap, record))
+        UsageError(std::string("--record cannot write to ") + what + ": " + record);
 }
 
 }  // namespace
@@ -71,14 +75,18 @@ int StartHost(const Options& o) {
         break;
     }
     StopInstallSignals();
-    RefuseRecordOnLapFile(o.record, filnam.c_str());
+    const LapName lap = LapNameOf(o.lapFile);
+    RefuseRecordOnLapFile(o.record, lap);
+    // The key socket's second name follows the lock from the start.
+    if (o.frontend != FE_SCRIPT) pLapLockMoved = KeySocketForFile;
     // Before anything is drawn, and before the window is looked for: two Tikkos on one
     // file would interleave their laps.
     if (!LockLapFile()) {
-        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n", filnam.c_str());
+        std::fprintf(stderr, "tikko: %s is in use by another Tikko\n",
+                     Utf8Shown(o.lapFile).c_str());
         return 4;
     }
-    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe.reset(MakeTerminalFrontend(graphics));
+    if (o.frontend == FE_TTY || o.frontend == FE_DEFAULT) fe = MakeTerminalFrontend(graphics);
     if (o.frontend == FE_WINDOW) {
         fe = MakeWindowFrontend();
         if (!fe) {
@@ -92,19 +100,18 @@ int StartHost(const Options& o) {
     SetFrontend(fe.release());
     // Keys from --send reach a Tikko in a terminal or a window; a script has its own.
     std::string why;
-    if (o.frontend != FE_SCRIPT && !KeySocketListen(filnam.c_str(), &why))
+    if (o.frontend != FE_SCRIPT && !KeySocketListen(lap, &why))
         std::fprintf(stderr, "tikko: --send cannot reach this Tikko: %s\n", why.c_str());
     if (o.record) RecordCreate(o.record);
     return 0;
 }
 
 int StartExport(const Options& o) {
-    const char* lapFile = o.lapFile ? o.lapFile : "TIKKO.DAT";
-    // The output is renamed over what was there: on the lap file or its backup it would
-    // destroy laps.
-    const std::string lap = DosPath(lapFile);
-    if (o.output && !lap.empty() && (SameFilePath(o.output, lap) || SameFilePath(o.output, lap + ".bak")))
+    // The output is renamed over what was there.
+    if (o.output && LapFileUnder(LapNameOf(o.lapFile), o.output))
         UsageError(std::string("--output cannot write over the lap file or its backup: ") +
                    o.output);
-    return ExportFormatNamed(o.exportFormat)->write(lapFile, o.output);
+    // A reader that goes away (a pipe into head) fails the write like a full disk does.
+    FailBrokenPipes();
+    return ExportFormatNamed(o.exportFormat)->write(o.lapFile, o.output);
 }

@@ -4,8 +4,8 @@
 
 // In this order: the script is loaded, or the terminal's view chosen (--graphics, else
 // TIKKO_GRAPHICS); the clock starts and the signal handlers go in; the record is refused
-// on the lap file (`filnam`); the lap file is locked; the terminal is made or the window
-// looked for; the front end is set and the record created. Returns 0, or the exit status
+// on the lap file (the options'); the lap file is locked; the terminal is made or the
+// window looked for; the front end is set and the record created. Returns 0, or the exit status
 // of the first step that fails, after its message: 2, or 4 when another Tikko holds the
 // lap file.
 int StartHost(const Options& o);

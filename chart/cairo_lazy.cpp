@@ -23,6 +23,7 @@
     X(int, cairo_image_surface_get_width, (cairo_surface_t * s), (s), 0)                     \
     X(cairo_status_t, cairo_status, (cairo_t * cr), (cr), CAIRO_STATUS_NO_MEMORY)            \
     X(cairo_status_t, cairo_surface_status, (cairo_surface_t * s), (s), CAIRO_STATUS_NO_MEMORY) \
+    X(const char*, cairo_status_to_string, (cairo_status_t status), (status), nullptr)       \
     X(cairo_surface_t*, cairo_svg_surface_create_for_stream,                                 \
       (cairo_write_func_t write, void* closure, double w, double h), (write, closure, w, h), \
       nullptr)

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include "chart/chart.h"
 #include "chart/chartfile.h"
 #include "chart/chartpaint.h"
@@ -7,6 +8,12 @@
 
 bool ChartFormatOk(const char* format) {
     return format && (!std::strcmp(format, "svg") || !std::strcmp(format, "png"));
+}
+
+// cairo's own failure, in one line.
+static int CairoFailed(const std::string& why) {
+    std::fprintf(stderr, "tikko: cairo could not draw the chart: %s\n", why.c_str());
+    return 1;
 }
 
 // Writes `chart` as `format` to the output; the exit code.
@@ -17,10 +24,16 @@ static int WriteChart(const char* format, const Chart& chart, const char* output
         return 1;
     }
     errno = 0;
-    const bool made = !std::strcmp(format, "svg") ? WriteChartSvg(chart, out.f)
-                                                  : WriteChartPng(chart, out.f);
-    // A failure that is no system call's (cairo's own) still needs a reason.
+    std::string why;
+    const bool made = !std::strcmp(format, "svg") ? WriteChartSvg(chart, out.f, &why)
+                                                  : WriteChartPng(chart, out.f, &why);
+    // A failure that is no system call's (libpng's own) still needs a reason.
     const int e = errno ? errno : EIO;
+    // Nothing was written then: the output is thrown away, or standard output left empty.
+    if (!why.empty()) {
+        outclose(&out, false);
+        return CairoFailed(why);
+    }
     if (!outclose(&out, made)) {
         if (!made) errno = e;
         std::fprintf(stderr, "tikko: cannot write %s: %s\n", out.name.c_str(), std::strerror(errno));
@@ -45,7 +58,9 @@ int ExportChart(const char* format, const char* name, const char* output) {
         std::fprintf(stderr, "tikko: cannot read %s: %s\n", name, std::strerror(errno));
         return 1;
     }
-    const int status = WriteChart(format, LayOutChart(series, name, ChartTextWidth()), output);
+    std::string why;
+    const Chart chart = LayOutChart(series, name, ChartTextWidth(&why));
+    const int status = why.empty() ? WriteChart(format, chart, output) : CairoFailed(why);
     ReleaseChartFonts();
     return status;
 }

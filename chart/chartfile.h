@@ -2,8 +2,11 @@
 // metadata, where a browser, an image viewer or a screen reader finds them.
 #pragma once
 #include <cstdio>
+#include <string>
 #include "chart/chartlayout.h"
 
-// False when the picture could not be made or written whole.
-bool WriteChartSvg(const Chart& chart, FILE* out);
-bool WriteChartPng(const Chart& chart, FILE* out);
+// The whole picture is drawn before its first byte is written, so that a cairo that fails
+// writes nothing. False when the picture could not be made, with cairo's reason in `*why`,
+// or not written whole, with `*why` empty and errno set.
+bool WriteChartSvg(const Chart& chart, FILE* out, std::string* why);
+bool WriteChartPng(const Chart& chart, FILE* out, std::string* why);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include "chart/chartlayout.h"
 #include "chart/charttext.h"
 
@@ -18,6 +19,11 @@ constexpr int LabelGap = 4;                 // between a mark and its label
 constexpr int Headroom = MarkGap + MarkHeight + LabelGap + LabelHeight + 2;
 constexpr int MaxBar = 60;                  // a few laps make bars, not walls
 constexpr int MaxTimeTicks = 8;
+constexpr int Clear = 3;                    // between a label and the mean line or a mark
+// The time axis starts at zero when that still shows the laps a third of the plot apart;
+// else below the best lap by a quarter of the laps' spread, and spans at least this share
+// of the worst lap, so that laps a hundredth apart do not look worlds apart.
+constexpr double MinSpan = 0.05;
 
 // Steps of the time axis, in hundredths: each a round figure as a time text.
 constexpr long TimeSteps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 1500, 3000, 6000,
@@ -66,10 +72,23 @@ struct Across {
     }
 };
 
-long TimeStep(long need) {
-    for (const long step : TimeSteps)
-        if ((need + step - 1) / step <= MaxTimeTicks) return step;
-    return TimeSteps[std::size(TimeSteps) - 1];
+long RoundUp(long v, long step) {
+    return (v + step - 1) / step * step;
+}
+
+// A tick of the time axis in its shortest form, the same for every tick of the axis:
+// seconds on an axis up to a minute ("45 s", "0.25 s"), else M:SS or H:MM:SS, with the
+// decimals that the step needs.
+std::string TickText(long v, long step, long top) {
+    char frac[8] = "";
+    if (step % 100 % 10) std::snprintf(frac, sizeof frac, ".%02ld", v % 100);
+    else if (step % 100) std::snprintf(frac, sizeof frac, ".%ld", v % 100 / 10);
+    const long s = v / 100;
+    char text[40];
+    if (top <= 6000) std::snprintf(text, sizeof text, "%ld%s s", s, frac);
+    else if (top < 360000) std::snprintf(text, sizeof text, "%ld:%02ld%s", s / 60, s % 60, frac);
+    else std::snprintf(text, sizeof text, "%ld:%02ld:%02ld%s", s / 3600, s / 60 % 60, s % 60, frac);
+    return text;
 }
 
 // A count or a lap number, in groups of three digits: 10,000,000.
@@ -100,7 +119,9 @@ struct Marked {
     Ink ink;
     std::string label;
     double x = 0, top = 0;
+    double w = 0;   // of its label
     Area box{};
+    Area Mark() const { return {x - MarkWidth / 2.0, top - MarkGap - MarkHeight, MarkWidth, MarkHeight}; }
 };
 
 // The chart's parts, each laid out by one function, in painting order.
@@ -133,7 +154,9 @@ private:
     void Stand(int x, int w, int h) {
         for (int k = x - c_.x0; k < x - c_.x0 + w; ++k) tops_[k] = std::min(tops_[k], c_.base - h);
     }
+    void Range(long lo, long worst, bool fromZero);
     Area LabelAt(double x, double w, double top) const;
+    bool Fit(const Marked& m, double x, const Area* other, Area* box) const;
     void PlaceLabels(Marked& worst, Marked& best);
     void DrawMark(const Marked& m);
 
@@ -146,15 +169,43 @@ private:
     const Across across_;
     long step_ = 0;
     std::vector<int> tops_;
+    std::vector<Area> keepOff_;   // what a label must not cover: the mean line, the marks
 };
 
-// Round steps up to just above the worst lap and the room for its label.
+// The axis in round steps from `lo` (rounded down to a step, or zero) to just above the
+// worst lap and the room for its label, in as many steps as fit.
+void Layout::Range(long lo, long worst, bool fromZero) {
+    for (const long step : TimeSteps) {
+        const long from = fromZero ? 0 : lo / step * step;
+        const double room = (double)(worst - from) * Headroom / (plotH_ - Headroom);
+        // Laps of no length still get an axis of a second.
+        const long to = RoundUp(std::max(from + (worst ? 1 : 100), worst + (long)std::ceil(room)), step);
+        step_ = step;
+        c_.yMin = from;
+        c_.yMax = to;
+        if ((to - from) / step <= MaxTimeTicks) return;
+    }
+}
+
+// From zero when that shows the laps apart; else from below the best lap, so that the
+// best and the worst stand a good part of the plot apart.
 void Layout::TimeAxis() {
-    const long worst = n_ ? f_.worst.lapHund : 0;
-    const long need = std::max(100L, (long)std::ceil((double)worst * plotH_ / (plotH_ - Headroom)));
-    step_ = TimeStep(need);
-    c_.yMax = (need + step_ - 1) / step_ * step_;
-    for (long v = step_; v <= c_.yMax; v += step_) Rect(Ink::Grid, c_.x0, c_.base - c_.Rows(v), plotW_, 1);
+    const long best = n_ ? f_.best.lapHund : 0, worst = n_ ? f_.worst.lapHund : 0;
+    Range(0, worst, true);
+    if (worst > best && 3 * (c_.Rows(worst) - c_.Rows(best)) < plotH_) {
+        const double span = std::max((worst - best) * 1.25, worst * MinSpan);
+        const long lo = (long)std::floor(worst - span);
+        const long keepStep = step_, keepMax = c_.yMax;
+        Range(lo, worst, false);
+        // Rounded down to zero, the axis is the one from zero.
+        if (lo <= 0 || c_.yMin == 0) {
+            step_ = keepStep;
+            c_.yMin = 0;
+            c_.yMax = keepMax;
+        }
+    }
+    for (long v = c_.yMin + step_; v <= c_.yMax; v += step_)
+        Rect(Ink::Grid, c_.x0, c_.base - c_.Rows(v), plotW_, 1);
 }
 
 void Layout::Laps() {
@@ -198,12 +249,21 @@ void Layout::Laps() {
 void Layout::Axes() {
     Rect(Ink::Axis, c_.x0 - 1, c_.y0, 1, plotH_ + 1);
     Rect(Ink::Axis, c_.x0 - 1, c_.base, plotW_ + 1, 1);
-    for (long v = 0; v <= c_.yMax; v += step_) {
+    for (long v = c_.yMin; v <= c_.yMax; v += step_) {
         const int row = c_.base - c_.Rows(v);
         Rect(Ink::Axis, c_.x0 - 6, row, 5, 1);
-        Text(Ink::Text, c_.x0 - 9, row + 4, LapTimeText(v), LabelSize, 1);
+        Text(Ink::Text, c_.x0 - 9, row + 4, TickText(v, step_, c_.yMax), LabelSize, 1);
     }
     Text(Ink::Faint, c_.x0 - 9, c_.y0 - 14, "lap time", LabelSize, 1);
+    if (c_.yMin > 0) {
+        // The axis cut above its foot, as an axis that does not start at zero is marked,
+        // and said in words beside its name.
+        Rect(Ink::Paper, c_.x0 - 1, c_.base - 16, 1, 6);
+        for (const double y : {c_.base - 8.0, c_.base - 14.0})
+            c_.shapes.push_back({Shape::Line, Ink::Axis, c_.x0 - 6.5, y, 12, -4});
+        Text(Ink::Faint, c_.x0 + 4, c_.y0 - 14,
+             "from " + TickText(c_.yMin, step_, c_.yMax) + ", not from zero");
+    }
     Text(Ink::Faint, c_.x0 + plotW_ / 2.0, c_.base + 44, "lap", LabelSize, 0);
     if (n_ == 0) return;
     // Lap numbers at round steps, far enough apart for the longest of them.
@@ -267,25 +327,56 @@ Area Layout::LabelAt(double x, double w, double top) const {
     int highest = (int)top - MarkGap - MarkHeight;
     for (int k = std::max(0, (int)x - c_.x0); k < std::min(plotW_, (int)(x + w) - c_.x0); ++k)
         highest = std::min(highest, tops_[k] - MarkGap);
-    return Area{x, std::max(highest - LabelGap - (double)LabelHeight, c_.y0 + 1.0), w, LabelHeight};
+    return Area{x, highest - LabelGap - (double)LabelHeight, w, LabelHeight};
 }
 
+// The label of `m` from x, as near above its mark as the mean line and the marks let it
+// stand; false when it would leave the plot or meet `other`, the label placed before.
+bool Layout::Fit(const Marked& m, double x, const Area* other, Area* box) const {
+    if (x < c_.x0 + 1 || x + m.w > c_.x1 - 1) return false;
+    Area a = LabelAt(x, m.w, m.top);
+    // Raised over each thing it would cover; once over one, it stays over it.
+    for (bool raised = true; raised;) {
+        raised = false;
+        for (const Area& o : keepOff_)
+            if (a.Meets(o, Clear)) {
+                a.y = o.y - Clear - a.h;
+                raised = true;
+            }
+    }
+    if (a.y < c_.y0 + 1 || (other && a.Meets(*other, 6))) return false;
+    *box = a;
+    return true;
+}
+
+// The worst's label first, above its mark; the best's where it meets neither. A lap that
+// is both has one label, the best's.
 void Layout::PlaceLabels(Marked& worst, Marked& best) {
+    const bool same = &best.row == &worst.row;
     for (Marked* m : {&worst, &best}) {
         m->x = across_.Middle(m->row.lap);
         m->top = c_.base - c_.Rows(m->row.lapHund);
-        const double w = std::ceil(TextWidth(m->label)) + 2 * LabelPad;
-        m->box = LabelAt(std::clamp(std::round(m->x - w / 2), c_.x0 + 1.0, c_.x1 - w), w, m->top);
+        m->w = std::ceil(TextWidth(m->label)) + 2 * LabelPad;
+        if (m == &best || !same) keepOff_.push_back(m->Mark());
     }
-    Area& bb = best.box;
-    const Area& wb = worst.box;
-    if (&best.row == &worst.row || !bb.Meets(wb, 6)) return;
-    // Beside the worst's label, on the best's side first, else under it.
-    const double right = wb.x + wb.w + 8, left = wb.x - 8 - bb.w;
-    const bool rightFits = right + bb.w <= c_.x1 - 1, leftFits = left >= c_.x0 + 1;
-    if (rightFits && (best.x >= worst.x || !leftFits)) bb = LabelAt(right, bb.w, best.top);
-    else if (leftFits) bb = LabelAt(left, bb.w, best.top);
-    else bb.y = wb.y + wb.h + 6;
+    auto centred = [&](const Marked& m) {
+        return std::clamp(std::round(m.x - m.w / 2), c_.x0 + 1.0, c_.x1 - 1 - m.w);
+    };
+    Marked& first = same ? best : worst;
+    Area& wb = first.box;
+    if (!Fit(first, centred(first), nullptr, &wb)) {
+        wb = LabelAt(centred(first), first.w, first.top);
+        wb.y = std::max(wb.y, c_.y0 + 1.0);
+    }
+    if (same) return;
+    // Above its own mark; else beside the worst's label, on the best's side first; else
+    // under it.
+    const double right = wb.x + wb.w + 8, left = wb.x - 8 - best.w;
+    const double sides[] = {best.x >= worst.x ? right : left, best.x >= worst.x ? left : right};
+    if (Fit(best, centred(best), &wb, &best.box) || Fit(best, sides[0], &wb, &best.box) ||
+        Fit(best, sides[1], &wb, &best.box))
+        return;
+    best.box = {centred(best), wb.y + wb.h + 6, best.w, LabelHeight};
 }
 
 void Layout::DrawMark(const Marked& m) {
@@ -308,6 +399,7 @@ void Layout::Figures() {
     // Above the axis also when it is zero.
     const int meanRow = std::min(c_.base - c_.Rows(mean), c_.base - 1);
     Rect(Ink::Mean, c_.x0, meanRow - 1, plotW_, 2);
+    keepOff_.push_back({(double)c_.x0, meanRow - 1.0, (double)plotW_, 2});
     // Two lines about the line's row, kept beside the plot: below the axis are lap numbers.
     const double first = std::clamp(meanRow - 5.0, c_.y0 + 10.0, c_.base - 19.0);
     Text(Ink::MeanText, c_.x1 + 6, first, "mean");
@@ -327,8 +419,9 @@ void Layout::Figures() {
 }  // namespace
 
 int Chart::Rows(long hund) const {
-    const long long plot = base - y0;
-    return (int)((2 * hund * plot + yMax) / (2 * yMax));
+    const long long plot = base - y0, span = yMax - yMin;
+    const long long v = std::clamp<long long>(hund - yMin, 0, span);
+    return (int)((2 * v * plot + span) / (2 * span));
 }
 
 Chart LayOutChart(const ChartSeries& series, const std::string& file, const TextWidth& width) {

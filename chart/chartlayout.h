@@ -8,6 +8,7 @@
 
 // What a shape is painted with; the colours are the painter's.
 enum class Ink {
+    Paper,        // the picture's ground, where the time axis is cut
     Axis, Grid, Text, Faint,
     Bar,          // a lap, or the part of a column up to its lowest lap
     Band,         // a column from its lowest lap to its highest
@@ -35,9 +36,9 @@ struct Shape {
 struct Chart {
     int width = 0, height = 0;
     // The plot: columns x0 to x1 - 1, rows y0 to base - 1 above the axis at row base; a
-    // value v stands base - Rows(v) rows high.
+    // value v stands Rows(v) rows high, its top at row base - Rows(v).
     int x0 = 0, x1 = 0, y0 = 0, base = 0;
-    long yMax = 0;                 // hundredths at row y0
+    long yMin = 0, yMax = 0;       // hundredths at the axis and at row y0
     bool envelope = false;         // one column a pixel holds several laps
     std::string title;             // also the picture's title in its metadata
     std::string figures;           // best, worst and mean as the labels say them

@@ -15,6 +15,7 @@ struct Rgb {
 Rgb Colour(Ink ink) {
     auto hex = [](unsigned v) { return Rgb{(v >> 16) / 255.0, (v >> 8 & 0xFF) / 255.0, (v & 0xFF) / 255.0}; };
     switch (ink) {
+    case Ink::Paper: return hex(0xFFFFFF);
     case Ink::Axis: return hex(0x333333);
     case Ink::Grid: return hex(0xE3E3E3);
     case Ink::Text: return hex(0x222222);
@@ -53,7 +54,7 @@ void SetFont(cairo_t* cr, double size, bool bold) {
 }
 
 double Advance(cairo_t* cr, const std::string& text) {
-    cairo_text_extents_t e;
+    cairo_text_extents_t e{};
     cairo_text_extents(cr, text.c_str(), &e);
     return e.x_advance;
 }
@@ -113,17 +114,39 @@ void PaintChart(cairo_t* cr, const Chart& chart) {
     }
 }
 
-TextWidth ChartTextWidth() {
-    return [](const std::string& text, double size, bool bold) {
+TextWidth ChartTextWidth(std::string* failure) {
+    return [failure](const std::string& text, double size, bool bold) {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-        cairo_t* cr = cairo_create(s);
-        SetFontOptions(cr);
-        SetFont(cr, size, bold);
-        const double w = Advance(cr, text);
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
+        cairo_t* cr = s ? cairo_create(s) : nullptr;
+        double w = 0;
+        if (cr) {
+            SetFontOptions(cr);
+            SetFont(cr, size, bold);
+            w = Advance(cr, text);
+        }
+        const std::string why = CairoFailure(s, cr);
+        if (!why.empty()) w = 0;
+        if (failure && failure->empty()) *failure = why;
+        if (cr) cairo_destroy(cr);
+        if (s) cairo_surface_destroy(s);
         return w;
     };
+}
+
+static std::string StatusText(cairo_status_t status) {
+    if (status == CAIRO_STATUS_SUCCESS) return "";
+    const char* text = cairo_status_to_string(status);
+    return text && *text ? text : "error " + std::to_string((int)status);
+}
+
+std::string CairoFailure(cairo_surface_t* surface) {
+    return surface ? StatusText(cairo_surface_status(surface)) : "no surface was made";
+}
+
+std::string CairoFailure(cairo_surface_t* surface, cairo_t* cr) {
+    const std::string why = CairoFailure(surface);
+    if (!why.empty()) return why;
+    return cr ? StatusText(cairo_status(cr)) : "no drawing context was made";
 }
 
 void ReleaseChartFonts() {

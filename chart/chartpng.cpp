@@ -14,11 +14,14 @@ void WriteData(png_structp png, png_bytep data, png_size_t length) {
 
 void Flush(png_structp) {}
 
-// Eight-bit RGB rows from cairo's pixels (0x00RRGGBB words).
-std::vector<png_byte> RgbRows(cairo_surface_t* surface) {
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+// Eight-bit RGB rows from cairo's pixels (0x00RRGGBB words), w x h of them; empty when
+// the surface holds no such picture.
+std::vector<png_byte> RgbRows(cairo_surface_t* surface, int w, int h) {
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || cairo_image_surface_get_width(surface) != w ||
+        cairo_image_surface_get_height(surface) != h || stride < 4 * w)
+        return {};
     std::vector<png_byte> rgb((size_t)w * h * 3);
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(data + (size_t)y * stride);
@@ -54,20 +57,33 @@ bool Encode(png_structp png, png_infop info, int width, int height, png_text* te
     return true;
 }
 
+// The chart painted on an image surface, as RGB rows; empty with the reason in `*why`
+// when cairo could not paint it.
+std::vector<png_byte> Paint(const Chart& chart, std::string* why) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, chart.width, chart.height);
+    *why = CairoFailure(surface);
+    if (!why->empty()) {
+        if (surface) cairo_surface_destroy(surface);
+        return {};
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (cr) PaintChart(cr, chart);
+    *why = CairoFailure(surface, cr);
+    if (cr) cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    if (why->empty()) *why = CairoFailure(surface);
+    std::vector<png_byte> rgb;
+    if (why->empty()) rgb = RgbRows(surface, chart.width, chart.height);
+    if (why->empty() && rgb.empty()) *why = "its image surface holds no picture";
+    cairo_surface_destroy(surface);
+    return rgb;
+}
+
 }  // namespace
 
-bool WriteChartPng(const Chart& chart, FILE* out) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, chart.width, chart.height);
-    cairo_t* cr = cairo_create(surface);
-    PaintChart(cr, chart);
-    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    std::vector<png_byte> rgb;
-    if (ok) rgb = RgbRows(surface);
-    cairo_surface_destroy(surface);
-    if (!ok) return false;
+bool WriteChartPng(const Chart& chart, FILE* out, std::string* why) {
+    const std::vector<png_byte> rgb = Paint(chart, why);
+    if (!why->empty()) return false;
     std::string title = chart.title, figures = chart.figures, software = "tikko " TIKKO_VERSION;
     const struct {
         const char* key;
@@ -85,7 +101,7 @@ bool WriteChartPng(const Chart& chart, FILE* out) {
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    ok = info && Encode(png, info, chart.width, chart.height, text, 3, rgb, out);
+    const bool ok = info && Encode(png, info, chart.width, chart.height, text, 3, rgb, out);
     png_destroy_write_struct(&png, &info);
     return ok;
 }

@@ -44,6 +44,9 @@ install(DIRECTORY packaging/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 # under Debian's name for it; and the README, to which the About window sends questions.
 install(FILES packaging/copyright ${TIKKO_CHANGELOG} README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The pages the README links to, with their pictures, so that its links lead somewhere.
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.svg")
 
 # The Debian package.
 set(TIKKO_PACKAGE_CONTACT "Tikko developers <tikko@example.org>" CACHE STRING

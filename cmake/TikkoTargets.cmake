@@ -18,7 +18,20 @@ if(TIKKO_FUZZ)
     -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
 endif()
 
-# tikko_target(NAME): C++20 without extensions, our warnings and the sanitizers.
+# Hardening, as Debian builds its packages: checked buffer calls (which need the
+# optimiser, so only in the optimised builds), stack guards, and every symbol bound at
+# start so that the relocations can be read-only. Not with the sanitizers, which check
+# more and intercept the same calls.
+add_library(tikko_hardening INTERFACE)
+if(NOT TIKKO_SANITIZE AND NOT TIKKO_FUZZ)
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  target_compile_options(tikko_hardening INTERFACE -fstack-protector-strong
+    "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  target_link_options(tikko_hardening INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()
+
+# tikko_target(NAME): C++20 without extensions, our warnings, the hardening and the
+# sanitizers.
 function(tikko_target name)
   get_target_property(type ${name} TYPE)
   if(type STREQUAL "EXECUTABLE")
@@ -28,7 +41,7 @@ function(tikko_target name)
   endif()
   target_compile_features(${name} ${scope} cxx_std_20)
   set_target_properties(${name} PROPERTIES CXX_EXTENSIONS OFF)
-  target_link_libraries(${name} PRIVATE tikko_warnings tikko_sanitize)
+  target_link_libraries(${name} PRIVATE tikko_warnings tikko_hardening tikko_sanitize)
 endfunction()
 
 # tikko_include_root(TARGET SCOPE FOLDER...): TARGET sees the headers of these folders of

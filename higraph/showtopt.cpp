@@ -3,16 +3,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "higraph/showtop.h"
 #include "machine/clock.h"
 #include "machine/dosfile.h"
+#include "machine/doslook.h"
+#include "machine/dospath.h"
 #include "machine/idle.h"
 
 TIMESETUP TimeSetup = {DefaultDateFmt, 0, DefaultTimeFmt};
 const char* pSetupFileName = "C:\\_DAT\\SETUP.ENV";
 unsigned char GotSetup = 0;
 long PrevTime = 0;
+// What the last lookup of the setup file went through.
+static DosLook SetupLook;
 
 const char MonthNames[37] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
@@ -62,7 +67,11 @@ bool ShowsSeconds() {
 
 void ReadSetup() {
     if (GotSetup) return;
-    DFILE* f = dfopen(pSetupFileName, "rb");
+    // A file that could not be opened is looked for again only once a place on its way
+    // changed: the lookup reads whole directories for the names in any case.
+    if (DosLookSame(pSetupFileName, SetupLook)) return;
+    const std::string Path = DosPath(pSetupFileName, &SetupLook);
+    DFILE* f = Path.empty() ? nullptr : dfopen(Path.c_str(), "rb");
     if (!f) return;
     // Byte by byte, so that a short file gives what it has and the rest keeps its value.
     unsigned char Bytes[sizeof TimeSetup];
@@ -71,6 +80,7 @@ void ReadSetup() {
     std::memcpy(&TimeSetup, Bytes, Got);
     dfclose(f);
     GotSetup = 1;
+    SetupLook = DosLook{};
 }
 
 char* FormatDate(char* DateStr, const struct tm* pTm) {

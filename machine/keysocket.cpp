@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -23,9 +22,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "machine/dospath.h"
 #include "machine/keybuf.h"
 #include "machine/keynames.h"
+#include "machine/lapname.h"
 
 const char KeySocketAck[] = "ok\n";
 const char KeySocketNo[] = "no\n";
@@ -52,18 +51,23 @@ int Listener = -1;
 int Epoll = -1;
 int Timer = -1;
 std::vector<Connection> Waiting;
-// The socket this process made, to be removed only while it is still that one.
+// The socket this process made, to be removed only while it is still that one, and its
+// second name: that of the file the lock holds, which every name of that file leads to.
 std::string SocketName;
 dev_t SocketDev;
 ino_t SocketIno;
+std::string FileName;
+bool FileKnown = false;
+unsigned long long FileDev, FileIno;
 
 std::thread* Watcher;   // made with new: never destroyed by an exit while it runs
 int WatchQuit[2] = {-1, -1};
 int WatchServed = -1;
 
+// The connections' deadlines count the time suspended, as the clock does.
 long long MonotonicUs() {
     struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
@@ -101,25 +105,7 @@ std::string PrivateDir(bool make, std::string* why) {
     return "";
 }
 
-// The lap file's name for the socket: absolute, its directory's symlinks and dots resolved,
-// the last name as given. It stays the same while the file is missing, made, renamed to
-// its backup and begun afresh, and whatever is at that name.
-std::string LapFileName(const char* lapFile) {
-    std::string p = DosPath(lapFile);
-    if (p.empty()) p = lapFile;
-    if (p.empty() || p[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd)) p = std::string(cwd) + "/" + p;
-    }
-    const size_t slash = p.find_last_of('/');
-    std::string dir = slash == 0 ? "/" : p.substr(0, slash);
-    const std::string base = p.substr(slash + 1);
-    char real[PATH_MAX];
-    if (realpath(dir.c_str(), real)) dir = real;
-    return dir + (dir == "/" ? "" : "/") + base;
-}
-
-// FNV-1a: a name of fixed length for any path, within a socket name's 108 bytes.
+// FNV-1a: a name of fixed length for any place, within a socket name's 108 bytes.
 std::string NameHash(const std::string& s) {
     uint64_t h = 14695981039346656037ULL;
     for (unsigned char c : s) {
@@ -149,30 +135,35 @@ int BindPrivate(int fd, const sockaddr_un& a) {
     return r;
 }
 
-// A socket left by a Tikko that was killed refuses connections: it is removed and bound
-// afresh. One that answers belongs to a live Tikko and stays.
+enum Probed { LIVE, DEAD, NOT_A_SOCKET, UNKNOWN };
+
+// Whether a Tikko listens on the socket at `path`: one that was killed leaves a socket that
+// refuses connections.
+Probed Probe(const sockaddr_un& a, const std::string& path, int* err) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return NOT_A_SOCKET;
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int r = probe < 0 ? -1 : connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    *err = errno;
+    if (probe >= 0) close(probe);
+    if (r == 0 || *err == EAGAIN || *err == EINPROGRESS) return LIVE;
+    return *err == ECONNREFUSED ? DEAD : UNKNOWN;
+}
+
+// A socket left by a Tikko that was killed is removed and bound afresh. One that answers
+// belongs to a live Tikko and stays.
 bool BindOrReplace(int fd, const sockaddr_un& a, const std::string& path, std::string* why) {
     if (BindPrivate(fd, a) == 0) return true;
     if (errno != EADDRINUSE) {
         *why = Reason("cannot listen on " + path, errno);
         return false;
     }
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-        *why = path + " is in the way";
-        return false;
-    }
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int r = probe < 0 ? -1 : connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    const int err = errno;
-    if (probe >= 0) close(probe);
-    if (r == 0 || err == EAGAIN || err == EINPROGRESS) {
-        *why = "another Tikko listens on " + path;
-        return false;
-    }
-    if (err != ECONNREFUSED) {
-        *why = Reason("cannot listen on " + path, err);
-        return false;
+    int err = 0;
+    switch (Probe(a, path, &err)) {
+    case NOT_A_SOCKET: *why = path + " is in the way"; return false;
+    case LIVE: *why = "another Tikko listens on " + path; return false;
+    case UNKNOWN: *why = Reason("cannot listen on " + path, err); return false;
+    case DEAD: break;
     }
     unlink(path.c_str());
     if (BindPrivate(fd, a) == 0) return true;
@@ -180,12 +171,44 @@ bool BindOrReplace(int fd, const sockaddr_un& a, const std::string& path, std::s
     return false;
 }
 
-void RemoveSocket() {
-    if (SocketName.empty()) return;
+// The file's name in the socket's directory.
+std::string FileSocketName(unsigned long long dev, unsigned long long ino) {
+    char name[64];
+    std::snprintf(name, sizeof name, "file-%llx-%llx.sock", dev, ino);
+    return name;
+}
+
+// Removes a name of ours, only while it is still our socket.
+void Unname(std::string* name) {
     struct stat st;
-    if (lstat(SocketName.c_str(), &st) == 0 && st.st_dev == SocketDev && st.st_ino == SocketIno)
-        unlink(SocketName.c_str());
-    SocketName.clear();
+    if (!name->empty() && lstat(name->c_str(), &st) == 0 && st.st_dev == SocketDev &&
+        st.st_ino == SocketIno)
+        unlink(name->c_str());
+    name->clear();
+}
+
+// The socket's second name, a hard link of it, for the file now locked; a name left by a
+// killed Tikko gives way. Without it the socket's own name still serves every name that
+// leads to the lap file's place.
+void NameForFile() {
+    if (SocketName.empty() || !FileKnown) return;
+    const std::string name = SocketName.substr(0, SocketName.rfind('/') + 1) +
+                             FileSocketName(FileDev, FileIno);
+    if (name == FileName) return;
+    Unname(&FileName);
+    if (link(SocketName.c_str(), name.c_str()) != 0) {
+        sockaddr_un a;
+        int err = 0;
+        if (errno != EEXIST || !FillAddress(name, &a) || Probe(a, name, &err) != DEAD ||
+            unlink(name.c_str()) != 0 || link(SocketName.c_str(), name.c_str()) != 0)
+            return;
+    }
+    FileName = name;
+}
+
+void RemoveSocket() {
+    Unname(&FileName);
+    Unname(&SocketName);
 }
 
 void CloseFd(int* fd) {
@@ -257,16 +280,39 @@ void Watch(int epoll, int quit, int served, void (*wake)()) {
     }
 }
 
-}  // namespace
-
-std::string KeySocketPath(const char* lapFile, bool make, std::string* why) {
-    const std::string dir = PrivateDir(make, why);
-    if (dir.empty()) return "";
-    return dir + "/" + NameHash(LapFileName(lapFile)) + ".sock";
+// Everything but the file locked, which a socket made afresh is named after again.
+void StopListening() {
+    KeySocketWatchStop();
+    while (!Waiting.empty()) Drop(Waiting.size() - 1);
+    CloseFd(&Listener);
+    CloseFd(&Epoll);
+    CloseFd(&Timer);
+    RemoveSocket();
 }
 
-bool KeySocketListen(const char* lapFile, std::string* why) {
-    KeySocketClose();
+}  // namespace
+
+std::string KeySocketPath(const LapName& lapFile, bool make, std::string* why) {
+    const std::string dir = PrivateDir(make, why);
+    if (dir.empty()) return "";
+    return dir + "/" + NameHash(lapFile.at.place) + ".sock";
+}
+
+std::string KeySocketFilePath(unsigned long long dev, unsigned long long ino, std::string* why) {
+    const std::string dir = PrivateDir(false, why);
+    if (dir.empty()) return "";
+    return dir + "/" + FileSocketName(dev, ino);
+}
+
+void KeySocketForFile(unsigned long long dev, unsigned long long ino) {
+    FileKnown = true;
+    FileDev = dev;
+    FileIno = ino;
+    NameForFile();
+}
+
+bool KeySocketListen(const LapName& lapFile, std::string* why) {
+    StopListening();
     const std::string path = KeySocketPath(lapFile, true, why);
     if (path.empty()) return false;
     sockaddr_un a;
@@ -295,16 +341,17 @@ bool KeySocketListen(const char* lapFile, std::string* why) {
         std::atexit(RemoveSocket);
     }
     Epoll = epoll_create1(EPOLL_CLOEXEC);
-    Timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    Timer = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     struct epoll_event ev = {};
     ev.events = EPOLLIN;
     if (chmod(path.c_str(), 0600) != 0 || listen(Listener, Backlog) != 0 || Epoll < 0 ||
         Timer < 0 || epoll_ctl(Epoll, EPOLL_CTL_ADD, Listener, &ev) != 0 ||
         epoll_ctl(Epoll, EPOLL_CTL_ADD, Timer, &ev) != 0) {
         *why = Reason("cannot listen on " + path, errno);
-        KeySocketClose();
+        StopListening();
         return false;
     }
+    NameForFile();
     return true;
 }
 
@@ -355,12 +402,8 @@ bool KeySocketServe() {
 }
 
 void KeySocketClose() {
-    KeySocketWatchStop();
-    while (!Waiting.empty()) Drop(Waiting.size() - 1);
-    CloseFd(&Listener);
-    CloseFd(&Epoll);
-    CloseFd(&Timer);
-    RemoveSocket();
+    StopListening();
+    FileKnown = false;
 }
 
 void KeySocketWatchStart(void (*wake)()) {

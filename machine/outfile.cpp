@@ -10,11 +10,23 @@
 
 namespace {
 
-// The temporary being written, for the signal handler: a program ended by Ctrl-C leaves
-// no stray file behind.
+// The temporary being written, for the signal handler: a program ended by any signal that
+// can be caught (Ctrl-C, SIGTERM, SIGUSR1, SIGALRM, a crash, ...) leaves no stray file.
 char TempPath[4096];
-const int DropSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction Before[4], BeforeXfsz;
+struct sigaction Before[NSIG], BeforeXfsz;
+bool Taken[NSIG];
+
+// All but those that by default leave the program running or stop it; SIGKILL cannot be
+// caught, and SIGXFSZ is ignored while the temporary is there.
+bool EndsByDefault(int sig) {
+    switch (sig) {
+    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU:
+    case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH: case SIGXFSZ:
+        return false;
+    default:
+        return true;
+    }
+}
 
 void DropTemp(int sig) {
     if (TempPath[0]) unlink(TempPath);
@@ -22,12 +34,20 @@ void DropTemp(int sig) {
     raise(sig);
 }
 
+// Only signals that would end the program at once are taken: one that is ignored stays
+// ignored, and one the program handles (a broken pipe that fails the write) is left to it.
 void Guard(const std::string& temp) {
     std::strncpy(TempPath, temp.c_str(), sizeof TempPath - 1);
     struct sigaction sa{};
     sa.sa_handler = DropTemp;
     sigemptyset(&sa.sa_mask);
-    for (int k = 0; k < 4; ++k) sigaction(DropSignals[k], &sa, &Before[k]);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        Taken[sig] = false;
+        if (!EndsByDefault(sig) || sigaction(sig, nullptr, &Before[sig]) != 0 ||
+            (Before[sig].sa_flags & SA_SIGINFO) || Before[sig].sa_handler != SIG_DFL)
+            continue;
+        Taken[sig] = sigaction(sig, &sa, nullptr) == 0;
+    }
     // Past the file size limit a write fails with EFBIG, reported like any other failure,
     // instead of the signal ending the program with the temporary still there.
     sa.sa_handler = SIG_IGN;
@@ -35,7 +55,8 @@ void Guard(const std::string& temp) {
 }
 
 void Unguard() {
-    for (int k = 0; k < 4; ++k) sigaction(DropSignals[k], &Before[k], nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (Taken[sig]) sigaction(sig, &Before[sig], nullptr);
     sigaction(SIGXFSZ, &BeforeXfsz, nullptr);
     TempPath[0] = 0;
 }
@@ -80,10 +101,9 @@ bool outopen(OUTFILE* o, const char* path) {
     o->temp = (slash == std::string::npos ? "" : o->target.substr(0, slash + 1)) + ".tikko-XXXXXX";
     // The signals wait while the temporary is made and the handler learns its name: one
     // that came in between would leave the temporary behind.
-    sigset_t drop, before;
-    sigemptyset(&drop);
-    for (int sig : DropSignals) sigaddset(&drop, sig);
-    sigprocmask(SIG_BLOCK, &drop, &before);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     const int fd = mkstemp(o->temp.data());
     if (fd >= 0) Guard(o->temp);
     sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -24,10 +24,16 @@ void IgnoreFileSizeSignal() {
     sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-// A write to a pipe or socket whose reader went away fails with EPIPE, and each output
-// reports its failure. A handler that does nothing rather than SIG_IGN: a program started
-// from here (KITGRAPH) gets the default back.
+// A handler that does nothing rather than SIG_IGN: a program started from here (KITGRAPH)
+// gets the default back.
 static void OnPipe(int) {}
+
+void FailBrokenPipes() {
+    struct sigaction broken = {};
+    broken.sa_handler = OnPipe;
+    sigemptyset(&broken.sa_mask);
+    sigaction(SIGPIPE, &broken, nullptr);
+}
 
 // Every other signal whose default ends the program ends it as SIGTERM does, so that the
 // terminal is put back and the running lap recorded; one that was ignored when the
@@ -54,10 +60,7 @@ void StopInstallSignals() {
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     EndAsSigterm(sa);
-    struct sigaction broken = {};
-    broken.sa_handler = OnPipe;
-    sigemptyset(&broken.sa_mask);
-    sigaction(SIGPIPE, &broken, nullptr);
+    FailBrokenPipes();
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);

@@ -46,3 +46,38 @@ size_t Utf8CharLength(const unsigned char* p, size_t n, size_t* bad) {
     }
     return len;
 }
+
+std::string Utf8Shown(const std::string& text) {
+    static const char Hex[] = "0123456789abcdef";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    std::string out;
+    auto escape = [&](size_t from, size_t len) {
+        for (size_t k = from; k < from + len; ++k) {
+            const unsigned char b = p[k];
+            if (b == '\n') out += "\\n";
+            else if (b == '\t') out += "\\t";
+            else if (b == '\r') out += "\\r";
+            else if (b == 0x1B) out += "\\e";
+            else out += {'\\', 'x', Hex[b >> 4], Hex[b & 15]};
+        }
+    };
+    for (size_t k = 0; k < n;) {
+        size_t bad = 0;
+        const size_t len = Utf8CharLength(p + k, n - k, &bad);
+        // U+0080 to U+009F are C2 80 to C2 9F.
+        const bool control = len == 1 ? p[k] < 0x20 || p[k] == 0x7F
+                                      : len == 2 && p[k] == 0xC2 && p[k + 1] < 0xA0;
+        if (!len) {
+            escape(k, bad);
+            k += bad;
+        } else if (control) {
+            escape(k, len);
+            k += len;
+        } else {
+            out.append(text, k, len);
+            k += len;
+        }
+    }
+    return out;
+}

@@ -12,3 +12,8 @@ void AppendUtf8(std::string& out, char32_t ch);
 // none, with *bad the length of the piece to replace as one character: the bytes that
 // began a character that never completed, or the one stray byte.
 size_t Utf8CharLength(const unsigned char* p, size_t n, size_t* bad);
+
+// A text as a message shows it, always on one line: control characters (C0, DEL and the
+// C1 range U+0080 to U+009F) and bytes that are no UTF-8 as escapes (\n, \t, \r, \e,
+// \xNN for each byte), everything else as it is.
+std::string Utf8Shown(const std::string& text);

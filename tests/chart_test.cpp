@@ -132,8 +132,7 @@ std::string SecondsAsTime(const std::string& seconds) {
 
 class ChartRun : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
-    void TearDown() override { std::filesystem::remove_all(d); }
+    const TempDir d;
 };
 
 TEST(ChartBins, OnePassKeepsEveryLapInItsBin) {
@@ -247,10 +246,11 @@ TEST_F(ChartRun, FiguresAreThoseOfTheJsonExport) {
 }
 
 // The axes: the lowest row that is axis colour across most of the picture, and the column
-// that rises from it (the row holds the tick of zero too, left of that column).
+// that rises from it (the row holds the tick of the axis's foot too, left of that column).
 struct Plot {
     int x0 = 0, x1 = 0, base = -1;
-    int top = 0;   // the highest row of the vertical axis
+    int top = 0;      // the highest row of the vertical axis
+    bool cut = false; // a gap in the vertical axis: it does not start at zero
 };
 
 Plot FindPlot(const Image& im) {
@@ -266,7 +266,12 @@ Plot FindPlot(const Image& im) {
                 int axis = x - run;
                 while (axis < x && im.at(axis, y - 1) != AxisInk) axis++;
                 p = {axis + 1, x, y, y};
-                while (p.top > 0 && im.at(axis, p.top - 1) == AxisInk) p.top--;
+                // Up the axis, over a cut of a few rows.
+                for (int up = y - 1; up >= 0 && up >= p.top - 24; --up) {
+                    if (im.at(axis, up) != AxisInk) continue;
+                    p.cut = p.cut || up < p.top - 1;
+                    p.top = up;
+                }
                 break;
             }
             run = 0;
@@ -311,6 +316,34 @@ int MeanRow(const Image& im, const Plot& p) {
         if (n > (p.x1 - p.x0) / 2) return y;
     }
     return -1;
+}
+
+// A column of the envelope: how high its bar (up to its lowest lap) and its band (to its
+// highest) stand, and its mean's mark (-1 without one).
+struct Column {
+    int lo = 0, hi = 0, mean = -1;
+};
+
+Column EnvelopeColumn(const Image& im, const Plot& p, int x) {
+    Column c;
+    int y = p.base - 1;
+    while (y >= 0 && (im.at(x, y) == BarInk || im.at(x, y) == MeanInk)) y--;
+    c.lo = p.base - 1 - y;
+    while (y >= 0 && (im.at(x, y) == BandInk || im.at(x, y) == ColumnMeanInk)) {
+        if (im.at(x, y) == ColumnMeanInk) c.mean = p.base - y;
+        y--;
+    }
+    c.hi = p.base - 1 - y;
+    return c;
+}
+
+// A bar's height, the highest of three columns across it: a leader line that crosses a
+// bar cuts one column short.
+int BarHeight(const Image& im, const Plot& p, const BarRun& bar) {
+    int h = 0;
+    for (const int x : {bar.first + 1, (bar.first + bar.last) / 2, bar.last - 1})
+        h = std::max(h, HeightAt(im, p, std::clamp(x, bar.first, bar.last), bar.ink));
+    return h;
 }
 
 TEST_F(ChartRun, BarsStandAsHighAsTheirLaps) {
@@ -368,6 +401,82 @@ TEST_F(ChartRun, BarsStandAsHighAsTheirLaps) {
     }
 }
 
+// The lap-time axis read back from the PNG: where the laps differ by a tenth or more, the
+// best and the worst stand at least a quarter of the plot apart; an axis that does not
+// start at zero is cut, and every bar stands on the same scale from the axis's foot.
+TEST_F(ChartRun, TheAxisShowsTheLapsApart) {
+    std::vector<long> binned;
+    for (int k = 0; k < 20000; ++k) binned.push_back(8461 + (k * 7919) % 1098);
+    binned[4321] = 8460;
+    binned[12345] = 9560;
+    const struct {
+        const char* what;
+        std::vector<long> laps;
+        bool cut;   // the axis starts above zero
+    } cases[] = {
+        {"12 laps of 84.6 to 95.6 s", {8460, 9120, 8850, 9560, 8700, 8930, 9010, 8790, 9240, 8880, 9050, 8990}, true},
+        {"equal laps", std::vector<long>(8, 6000), false},
+        {"one lap", {8460}, false},
+        {"laps under a second", {20, 24, 31, 22, 27, 25, 23, 29}, true},
+        {"laps of hours", {1081234, 1130000, 1050000, 1280000}, true},
+        {"laps far apart", {1000, 9000, 5000}, false},
+        {"20,000 laps, binned", binned, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(d + "/laps.dat", LapFile(c.laps));
+        const TikkoRun r = RunTikkoArgs(d, "--export png --output chart.png laps.dat");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Image im = ReadPng(d + "/chart.png");
+        ASSERT_GT(im.width, 0);
+        const Plot p = FindPlot(im);
+        ASSERT_GE(p.base, 0) << "no axis";
+        EXPECT_EQ(p.cut, c.cut);
+        const int plotH = p.base - p.top;
+        const double best = *std::min_element(c.laps.begin(), c.laps.end()),
+                     worst = *std::max_element(c.laps.begin(), c.laps.end());
+        int hBest, hWorst;
+        std::vector<int> heights;
+        if (c.laps.size() > (size_t)(p.x1 - p.x0)) {
+            // Columns: the lowest bar is the best lap's, the highest band the worst's (the
+            // first few are crossed by the axis's cut).
+            hBest = plotH;
+            hWorst = 0;
+            for (int x = p.x0 + 8; x < p.x1; ++x) {
+                const Column col = EnvelopeColumn(im, p, x);
+                hBest = std::min(hBest, col.lo);
+                hWorst = std::max(hWorst, col.hi);
+            }
+        } else {
+            const std::vector<BarRun> bars = Bars(im, p);
+            ASSERT_EQ(bars.size(), c.laps.size());
+            for (const BarRun& b : bars) heights.push_back(BarHeight(im, p, b));
+            hBest = *std::min_element(heights.begin(), heights.end());
+            hWorst = *std::max_element(heights.begin(), heights.end());
+        }
+        EXPECT_GT(hWorst, plotH / 2);
+        if (worst >= 1.1 * best) {
+            EXPECT_GE(hWorst - hBest, plotH / 4.0) << hBest << " and " << hWorst << " of " << plotH;
+        }
+        if (worst == best) {
+            EXPECT_EQ(hBest, hWorst);
+            continue;
+        }
+        // The lap time at the axis, from the best's and the worst's heights: zero, or above
+        // zero and below the best lap by a margin that leaves the best a bar to see.
+        const double perRow = (worst - best) / (hWorst - hBest), foot = best - hBest * perRow;
+        if (c.cut) {
+            EXPECT_GT(foot, 0);
+            EXPECT_GE(hBest, plotH / 20);
+        } else {
+            EXPECT_NEAR(foot, 0, 1.5 * perRow);
+        }
+        // Within the rounding of three heights (and a row under the mean line).
+        for (size_t k = 0; k < heights.size(); ++k)
+            EXPECT_NEAR(heights[k], (c.laps[k] - foot) / perRow, 1.5) << "lap " << k + 1;
+    }
+}
+
 // One column a pixel at ten million laps: in each, up to the lowest lap in the bar's
 // colour, on to the highest in the band's, and a mark at the mean; one lap of five minutes
 // among them stands out in its column.
@@ -420,21 +529,6 @@ TEST_F(ChartRun, EnvelopeOfTenMillionLaps) {
     EXPECT_NEAR(spikeX, p.x0 + (double)(spike - 1) * plotW / n, 1.0);
     const double scale = (double)(p.base - spikeTop) / spikeTime;   // pixels a hundredth
 
-    struct Column {
-        int lo = 0, hi = 0, mean = -1;
-    };
-    auto column = [&](int x) {
-        Column c;
-        int y = p.base - 1;
-        while (y >= 0 && (im.at(x, y) == BarInk || im.at(x, y) == MeanInk)) y--;
-        c.lo = p.base - 1 - y;
-        while (y >= 0 && (im.at(x, y) == BandInk || im.at(x, y) == ColumnMeanInk)) {
-            if (im.at(x, y) == ColumnMeanInk) c.mean = p.base - y;
-            y--;
-        }
-        c.hi = p.base - 1 - y;
-        return c;
-    };
     const struct {
         double from, to;   // share of the plot's width
         long lo, hi, mean;
@@ -442,7 +536,7 @@ TEST_F(ChartRun, EnvelopeOfTenMillionLaps) {
     for (const auto& h : halves) {
         for (int x = p.x0 + (int)(plotW * h.from); x < p.x0 + (int)(plotW * h.to); ++x) {
             if (std::abs(x - spikeX) <= 1) continue;
-            const Column c = column(x);
+            const Column c = EnvelopeColumn(im, p, x);
             ASSERT_NEAR(c.lo, h.lo * scale, 1.0) << "column " << x;
             ASSERT_NEAR(c.hi, h.hi * scale, 1.0) << "column " << x;
             ASSERT_NEAR(c.mean, h.mean * scale, 1.0) << "column " << x;
@@ -529,8 +623,72 @@ TEST_F(ChartRun, AFileThatCannotBeReadIsReported) {
     }
 }
 
-// Whatever the laps, the labels of the best and the worst do not cover each other, and
-// nothing leaves the picture.
+// A cairo that fails (tests/cairo_stub.cpp, in place of libcairo.so.2) gives status 1 and
+// one line that says so; nothing on standard output, and an --output file neither made nor
+// touched.
+TEST_F(ChartRun, ACairoThatFailsIsReportedAndWritesNothing) {
+    WriteFile(d + "/laps.dat", LapFile({6000, 5500, 6550}));
+    WriteFile(d + "/old.svg", "the chart before");
+    for (const char* mode : {"error", "hollow"})
+        for (const char* format : {"svg", "png"})
+            for (const char* output : {"", "--output new.chart", "--output old.svg"}) {
+                SCOPED_TRACE(std::string(mode) + ", " + format + " " + output);
+                const TikkoRun r = RunTikkoArgs(d, std::string("--export ") + format + " " + output + " laps.dat",
+                                                std::string("LD_LIBRARY_PATH=") + CAIRO_STUB_DIR +
+                                                    " TIKKO_CAIRO_STUB=" + mode);
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_EQ(r.out, "");
+                EXPECT_TRUE(r.err.rfind("tikko: cairo could not draw the chart: ", 0) == 0) << r.err;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                std::vector<std::string> files;
+                for (const auto& e : std::filesystem::directory_iterator(d.path)) files.push_back(e.path().filename());
+                std::sort(files.begin(), files.end());
+                EXPECT_EQ(files, (std::vector<std::string>{"err.txt", "laps.dat", "old.svg", "out.txt"}));
+                EXPECT_EQ(ReadFile(d + "/old.svg"), "the chart before");
+            }
+}
+
+// The chart of these lap times (hundredths), laid out as the export lays it out.
+ChartSeries Series(const std::vector<long>& laps) {
+    ChartSeries series;
+    long total = 0;
+    for (const long h : laps) {
+        total = (total + h) % 8640000;
+        series.Add({(int)series.figures.n + 1, h, total});
+    }
+    return series;
+}
+
+std::vector<long> RandomLaps(std::mt19937& random, size_t n, long lo, long hi) {
+    std::vector<long> laps(n);
+    for (long& h : laps) h = lo + (long)(random() % (unsigned long)(hi - lo + 1));
+    return laps;
+}
+
+// What a shape covers; a text's box from its font's ascent to its descent.
+struct Box {
+    double left, top, right, bottom;
+    bool Overlaps(const Box& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+    bool Holds(const Box& o) const {
+        return left <= o.left && o.right <= right && top <= o.top && o.bottom <= bottom;
+    }
+};
+
+Box Covers(const Shape& s, const TextWidth& width) {
+    if (s.kind == Shape::Text) {
+        const double w = width(s.text, s.size, s.bold);
+        const double left = s.align < 0 ? s.x : s.align == 0 ? s.x - w / 2 : s.x - w;
+        return {left, s.y - 0.76 * s.size, left + w, s.y + 0.24 * s.size};
+    }
+    if (s.kind == Shape::Triangle) return {s.x - s.w / 2, s.y - s.h, s.x + s.w / 2, s.y};
+    return {std::min(s.x, s.x + s.w), std::min(s.y, s.y + s.h), std::max(s.x, s.x + s.w), std::max(s.y, s.y + s.h)};
+}
+
+// Whatever the laps, no label (a framed one, a tick's, a lap number, the mean's, the
+// title, the legend) covers another, a mark or the mean line, and nothing leaves the
+// picture.
 TEST(ChartLayout, LabelsStandApartInsideThePicture) {
     std::vector<long> close(1080, 6000), edges(2000, 6000), tall(10, 8639999);
     close[539] = 5999;
@@ -538,44 +696,116 @@ TEST(ChartLayout, LabelsStandApartInsideThePicture) {
     edges[0] = 100;
     edges[1999] = 9000;
     tall[4] = 0;
-    const std::vector<std::vector<long>> cases = {
+    std::vector<std::vector<long>> cases = {
         {6000, 6001}, {6001, 6000}, {6000}, close, edges, tall, {8639999, 8639998, 0},
-        {100, 100, 100, 99999, 100}, {0, 0, 1}};
+        {100, 100, 100, 99999, 100}, {0, 0, 1},
+        // The best just under the mean, and just over the axis's foot.
+        {8460, 9120, 8850, 9560, 8700, 8930, 9010, 8790, 9240, 8880, 9050, 8990},
+        {9000, 9000, 8990, 9000, 9500, 9000}, {5500, 5510, 5505, 5502},
+        {20, 24, 31, 22, 27, 25, 23, 29}, {1081234, 1130000, 1050000, 1280000}};
+    std::mt19937 random(11);
+    for (const size_t n : {2, 3, 5, 12, 25, 60, 400, 1016, 1017, 5000}) {
+        for (int k = 0; k < 12; ++k) {
+            const long lo = (long)(random() % 500000), hi = lo + 1 + (long)(random() % (lo / 2 + 3));
+            cases.push_back(RandomLaps(random, n, lo, hi));
+        }
+    }
     const TextWidth width = ChartTextWidth();
     for (const auto& laps : cases) {
-        ChartSeries series;
-        long total = 0;
-        for (const long h : laps) {
-            total = (total + h) % 8640000;
-            series.Add({(int)series.figures.n + 1, h, total});
-        }
-        const Chart chart = LayOutChart(series, "C:\\A LONG DIRECTORY NAME\\OF LAPS\\RUN.DAT", width);
+        const Chart chart = LayOutChart(Series(laps), "C:\\A LONG DIRECTORY NAME\\OF LAPS\\RUN.DAT", width);
         SCOPED_TRACE(chart.figures);
-        std::vector<const Shape*> boxes;
+        std::vector<Box> labels, frames, keepOff;
         for (const Shape& s : chart.shapes) {
-            double left = s.x, right = s.x + s.w;
-            if (s.kind == Shape::Text) {
-                const double w = width(s.text, s.size, s.bold);
-                left = s.align < 0 ? s.x : s.align == 0 ? s.x - w / 2 : s.x - w;
-                right = left + w;
-            }
-            EXPECT_GE(left, 0) << s.text;
-            EXPECT_LE(right, chart.width) << s.text;
-            EXPECT_GE(s.y - (s.kind == Shape::Text ? s.size : 0), 0) << s.text;
-            EXPECT_LE(s.y + s.h, chart.height) << s.text;
-            if (s.kind == Shape::Box) boxes.push_back(&s);
+            const Box b = Covers(s, width);
+            EXPECT_GE(b.left, 0) << s.text;
+            EXPECT_LE(b.right, chart.width) << s.text;
+            EXPECT_GE(b.top, 0) << s.text;
+            EXPECT_LE(b.bottom, chart.height) << s.text;
+            if (s.kind == Shape::Box) frames.push_back(b);
+            else if (s.kind == Shape::Triangle || (s.kind == Shape::Rect && s.ink == Ink::Mean)) keepOff.push_back(b);
+        }
+        // Texts inside a frame are its label's.
+        labels = frames;
+        for (const Shape& s : chart.shapes) {
+            if (s.kind != Shape::Text) continue;
+            const Box b = Covers(s, width);
+            if (std::none_of(frames.begin(), frames.end(), [&](const Box& f) { return f.Holds(b); }))
+                labels.push_back(b);
         }
         // One label for a lap that is both the best and the worst.
         const bool allEqual = std::adjacent_find(laps.begin(), laps.end(), std::not_equal_to<>()) == laps.end();
-        EXPECT_EQ(boxes.size(), allEqual ? 1u : 2u);
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                const Shape& a = *boxes[i];
-                const Shape& b = *boxes[j];
-                EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
-                    << "labels " << i << " and " << j << " overlap";
-            }
+        EXPECT_EQ(frames.size(), allEqual ? 1u : 2u);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].Overlaps(labels[j])) << "labels " << i << " and " << j << " overlap";
+            for (const Box& k : keepOff)
+                EXPECT_FALSE(labels[i].Overlaps(k)) << "label " << i << " covers a mark or the mean line";
+        }
     }
+    ReleaseChartFonts();
+}
+
+// The ticks of the time axis, as the chart writes them left of the plot.
+std::vector<std::string> Ticks(const Chart& chart) {
+    std::vector<std::string> ticks;
+    for (const Shape& s : chart.shapes)
+        if (s.kind == Shape::Text && s.align == 1 && s.x < chart.x0 && s.y > chart.y0 - 5) ticks.push_back(s.text);
+    return ticks;
+}
+
+TEST(ChartLayout, TicksAreRoundStepsInTheShortestForm) {
+    std::vector<long> binned;
+    for (int k = 0; k < 20000; ++k) binned.push_back(8461 + (k * 7919) % 1098);
+    binned[4321] = 8460;
+    binned[12345] = 9560;
+    ChartSeries tenMillion;
+    for (long long k = 0; k < 10'000'000; ++k) tenMillion.Add({(int)k + 1, 5500 + (long)(k * 7919 % 1000), 0});
+    const struct {
+        const char* what;
+        ChartSeries series;
+        std::vector<std::string> ticks;
+    } cases[] = {
+        {"12 laps of 84.6 to 95.6 s",
+         Series({8460, 9120, 8850, 9560, 8700, 8930, 9010, 8790, 9240, 8880, 9050, 8990}),
+         {"1:20", "1:25", "1:30", "1:35", "1:40"}},
+        {"equal laps", Series(std::vector<long>(8, 6000)),
+         {"0:00", "0:10", "0:20", "0:30", "0:40", "0:50", "1:00", "1:10"}},
+        {"one lap", Series({8460}), {"0:00", "0:15", "0:30", "0:45", "1:00", "1:15", "1:30", "1:45"}},
+        {"laps under a second", Series({20, 24, 31, 22, 27, 25, 23, 29}),
+         {"0.15 s", "0.20 s", "0.25 s", "0.30 s", "0.35 s"}},
+        {"hundredths", Series({1, 2, 1, 3}), {"0.00 s", "0.01 s", "0.02 s", "0.03 s", "0.04 s"}},
+        {"laps of no length", Series({0, 0}), {"0.0 s", "0.2 s", "0.4 s", "0.6 s", "0.8 s", "1.0 s"}},
+        {"tenths", Series({6000, 6001, 6000}), {"0:57.0", "0:57.5", "0:58.0", "0:58.5", "0:59.0", "0:59.5", "1:00.0", "1:00.5"}},
+        {"laps of hours", Series({1081234, 1130000, 1050000, 1280000}),
+         {"2:40:00", "2:50:00", "3:00:00", "3:10:00", "3:20:00", "3:30:00", "3:40:00"}},
+        {"20,000 laps, binned", Series(binned), {"1:20", "1:25", "1:30", "1:35", "1:40"}},
+        {"10,000,000 laps, binned", tenMillion, {"0:52", "0:54", "0:56", "0:58", "1:00", "1:02", "1:04", "1:06", "1:08"}},
+    };
+    const TextWidth width = ChartTextWidth();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Chart chart = LayOutChart(c.series, "laps.dat", width);
+        EXPECT_EQ(Ticks(chart), c.ticks);
+    }
+    ReleaseChartFonts();
+}
+
+// Laps a tenth apart or more stand a quarter of the plot apart at least, at any length,
+// in bars and in columns.
+TEST(ChartLayout, ATenthApartIsAQuarterOfThePlot) {
+    const TextWidth width = ChartTextWidth();
+    for (const long best : {1L, 10L, 20L, 85L, 500L, 8460L, 100000L, 720000L, 4000000L})
+        for (const double ratio : {1.1, 1.13, 1.2, 1.3, 1.45, 1.7, 2.0, 3.0, 10.0})
+            for (const size_t n : {2, 12, 3000}) {
+                const long worst = std::min(8639999L, (long)std::ceil(best * ratio));
+                std::vector<long> laps(n, (best + worst) / 2);
+                laps[n / 3] = best;
+                laps[n / 2] = worst;
+                const Chart chart = LayOutChart(Series(laps), "laps.dat", width);
+                const int apart = chart.Rows(worst) - chart.Rows(best), plot = chart.base - chart.y0;
+                EXPECT_GE(4 * apart, plot) << best << " to " << worst << ", " << n << " laps: " << apart
+                                           << " of " << plot << " rows";
+            }
     ReleaseChartFonts();
 }
 

@@ -102,7 +102,7 @@ std::string Line(const char* lapText, const char* total) {
 }
 
 TEST(ClickScript, StartSplitExitByClicksGiveTwoLapsAndExitZero) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d,
                                 "click 180 195\n"   // Start
                                 "wait 1\n"
@@ -119,7 +119,7 @@ TEST(ClickScript, StartSplitExitByClicksGiveTwoLapsAndExitZero) {
               std::string::npos)
         << rec;
     EXPECT_EQ(rec.find("key "), std::string::npos) << rec;
-    const std::string e = MakeTempDir();
+    const TempDir e;
     WriteFile(e + "/rec.txt", rec);
     const TikkoRun replay = RunTikkoArgs(e, "--script rec.txt");
     ASSERT_EQ(replay.status, 0) << replay.err;
@@ -133,7 +133,7 @@ struct Outcome {
 };
 
 Outcome RunScript(const std::string& script, const std::string& laps = "") {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     if (!laps.empty()) WriteFile(d + "/TIKKO.DAT", laps);
     const TikkoRun r = RunTikko(d, script + "snap shot.pbm\n");
     return {r.status, ReadFile(d + "/TIKKO.DAT"), ReadFile(d + "/shot.pbm")};

@@ -47,23 +47,27 @@ TEST(ParseCommandLine, ATableOfCommandLines) {
         std::vector<std::string> args;
         const char* result;
     } cases[] = {
-        {{}, "run default"},
+        // The lap file is resolved here, the default included.
+        {{}, "run default lapfile=TIKKO.DAT"},
         {{"A.DAT"}, "run default lapfile=A.DAT"},
         {{"--tty", "A.DAT"}, "run tty lapfile=A.DAT"},
-        {{"--tty", "--tty"}, "run tty"},
+        {{"--tty", "--tty"}, "run tty lapfile=TIKKO.DAT"},
         {{"A.DAT", "--window"}, "run window lapfile=A.DAT"},
-        {{"--script", "s.txt"}, "run script script=s.txt"},
-        {{"--script=s.txt", "--record=r.txt"}, "run script script=s.txt record=r.txt"},
-        {{"--script", "-"}, "run script script=-"},
+        {{"--script", "s.txt"}, "run script script=s.txt lapfile=TIKKO.DAT"},
+        {{"--script=s.txt", "--record=r.txt"},
+          "run script script=s.txt record=r.txt lapfile=TIKKO.DAT"},
+        {{"--script", "-"}, "run script script=- lapfile=TIKKO.DAT"},
         // A value that begins with a dash is still the value; an empty one is a value.
-        {{"--record", "--rec.txt"}, "run default record=--rec.txt"},
-        {{"--record="}, "run default record="},
-        {{"--graphics", "braille"}, "run default graphics=braille"},
-        {{"--graphics=text", "--tty"}, "run tty graphics=text"},
+        {{"--record", "--rec.txt"}, "run default record=--rec.txt lapfile=TIKKO.DAT"},
+        {{"--record="}, "run default record= lapfile=TIKKO.DAT"},
+        {{"--graphics", "braille"}, "run default graphics=braille lapfile=TIKKO.DAT"},
+        {{"--graphics=text", "--tty"}, "run tty graphics=text lapfile=TIKKO.DAT"},
         {{"--export", "json", "laps.dat"}, "run default export=json lapfile=laps.dat"},
         {{"laps.dat", "--export=csv"}, "run default export=csv lapfile=laps.dat"},
-        {{"--export=png", "--output", "c.png"}, "run default export=png output=c.png"},
-        {{"--output=c.svg", "--export", "svg"}, "run default export=svg output=c.svg"},
+        {{"--export=png", "--output", "c.png"},
+          "run default export=png output=c.png lapfile=TIKKO.DAT"},
+        {{"--output=c.svg", "--export", "svg"},
+          "run default export=svg output=c.svg lapfile=TIKKO.DAT"},
         // "-" and all after "--" are names.
         {{"-"}, "run default lapfile=-"},
         {{"--", "--odd-name"}, "run default lapfile=--odd-name"},
@@ -115,7 +119,7 @@ std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); 
 const char TryHelp[] = "; try 'tikko --help'\n";
 
 TEST(CommandLine, HelpAndVersion) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     for (const char* ask : {"--help", "-h"}) {
         const TikkoRun help = RunTikkoArgs(d, ask);
         EXPECT_EQ(help.status, 0) << ask;
@@ -156,7 +160,7 @@ TEST(CommandLine, HelpAndVersion) {
 // A usage error is one line on standard error that points to --help, exit status 2; the
 // help itself is not printed and nothing is run.
 TEST(CommandLine, UsageErrorsAreOneLine) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
     struct Case {
         const char* args;
@@ -191,6 +195,13 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
          "tikko: --send cannot be used with --export, --tty, --window or --script"},
         {"--window --send split",
          "tikko: --send cannot be used with --export, --tty, --window or --script"},
+        // What the arguments hold never breaks the line or reaches the terminal raw.
+        {"--send 'a\nb'", "tikko: unknown key a\\nb"},
+        {"'--bogus\x1b[2J'", "tikko: unknown option --bogus\\e[2J"},
+        {"--graphics '\t\xc2\x9b\xff\xc3\xa9'",
+         "tikko: unknown graphics mode \\t\\xc2\\x9b\\xff\xc3\xa9"},
+        {"--script s.txt --record 'a\rb' 'a\rb'",
+         "tikko: --record cannot write to the lap file: a\\rb"},
     };
     for (const Case& c : cases) {
         const TikkoRun r = RunTikkoArgs(d, c.args);
@@ -205,7 +216,7 @@ TEST(CommandLine, UsageErrorsAreOneLine) {
 // Without a terminal the program ends as on a machine that is no palmtop, and says why
 // first.
 TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     for (const char* args : {"", "--tty", "LAPS.DAT", "--graphics sixel"}) {
         const TikkoRun r = RunTikkoArgs(d, args);
         EXPECT_EQ(r.status, 1) << args;
@@ -219,7 +230,7 @@ TEST(CommandLine, NoTerminalSaysWhatToUseInstead) {
 
 // The environment's choice is checked as the option is; the option wins over it.
 TEST(CommandLine, GraphicsFromTheEnvironment) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     TikkoRun r = RunTikkoArgs(d, "--tty", "TIKKO_GRAPHICS=pixels");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(FirstLine(r.err), "tikko: unknown graphics mode pixels in TIKKO_GRAPHICS "
@@ -236,7 +247,7 @@ TEST(CommandLine, GraphicsFromTheEnvironment) {
 
 // --opt=value and --opt value alike; options after the lap file too; "--" and "-".
 TEST(CommandLine, ValuesWithEqualsOrApartAndOptionsAnywhere) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
     struct Case {
         const char* args;

@@ -13,13 +13,9 @@
 #include "machine/dosfile.h"
 #include "machine/doslock.h"
 #include "machine/dospath.h"
+#include "tests/tempdir.h"
 
 namespace {
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/tikko-dos-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,7 +39,8 @@ std::vector<std::string> ReadPieces(const std::string& path, int limit) {
 }
 
 TEST(DosFile, TextWriteTurnsLineFeedIntoCrLf) {
-    const std::string p = TempDir() + "/a.dat";
+    const TempDir dir;
+    const std::string p = dir + "/a.dat";
     DFILE* f = dfopen(p.c_str(), "a");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(dfputs(" 0:01:00.00  0:01:00.00\n", f), 0);
@@ -55,7 +52,8 @@ TEST(DosFile, TextWriteTurnsLineFeedIntoCrLf) {
 }
 
 TEST(DosFile, TextReadDropsEveryCrAndEndsAt1A) {
-    const std::string p = TempDir() + "/r.dat";
+    const TempDir dir;
+    const std::string p = dir + "/r.dat";
     Spit(p, std::string("ab\r\ncd\r\r\ne\rf\n") + "gh\x1A" + "ij\n");
     EXPECT_EQ(ReadPieces(p, 40), (std::vector<std::string>{"ab\n", "cd\n", "ef\n", "gh"}));
     // Untranslated reads keep every byte.
@@ -67,7 +65,8 @@ TEST(DosFile, TextReadDropsEveryCrAndEndsAt1A) {
 }
 
 TEST(DosFile, LongLinesArriveInPiecesOfTheLimit) {
-    const std::string p = TempDir() + "/l.dat";
+    const TempDir dir;
+    const std::string p = dir + "/l.dat";
     Spit(p, std::string(45, 'x') + "\nshort\n");
     const auto pieces = ReadPieces(p, 40);
     ASSERT_EQ(pieces.size(), 3u);
@@ -77,7 +76,8 @@ TEST(DosFile, LongLinesArriveInPiecesOfTheLimit) {
 }
 
 TEST(DosFile, SeekAndReadForTheSetupFile) {
-    const std::string p = TempDir() + "/s.env";
+    const TempDir dir;
+    const std::string p = dir + "/s.env";
     Spit(p, std::string("0123456789AB") + std::string("\x05\x00\x02", 3) + "rest");
     DFILE* f = dfopen(p.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -91,7 +91,7 @@ TEST(DosFile, SeekAndReadForTheSetupFile) {
 }
 
 TEST(DosFile, DirectoriesAndFifosDoNotOpen) {
-    const std::string d = TempDir();
+    const TempDir d;
     EXPECT_EQ(dfopen(d.c_str(), "r"), nullptr);
     EXPECT_EQ(dfopen(d.c_str(), "a"), nullptr);
     const std::string fifo = d + "/fifo";
@@ -124,7 +124,8 @@ TEST(DosFile, AFailedWriteIsReportedAndLeavesNoPartialLine) {
               0);
 
     // A file size limit makes the write short; the file must be cut back to its old size.
-    const std::string p = TempDir() + "/short.dat";
+    const TempDir dir;
+    const std::string p = dir + "/short.dat";
     Spit(p, "0123456789");
     EXPECT_EXIT(WriteUnderSizeLimit(p, 20), testing::ExitedWithCode(20), "");
     EXPECT_EQ(Slurp(p), "0123456789");
@@ -158,7 +159,7 @@ TEST(DosFile, DriveLetterNamesMapToDirectories) {
 
 // c:\laps\run.dat is the file that C:\LAPS\RUN.DAT names.
 TEST(DosFile, DriveNamesMatchWhatIsThereInAnyCase) {
-    const std::string d = TempDir();
+    const TempDir d;
     setenv("TIKKO_DRIVE_E", d.c_str(), 1);
     ASSERT_EQ(mkdir((d + "/LAPS").c_str(), 0755), 0);
     Spit(d + "/LAPS/RUN.DAT", "x");
@@ -187,7 +188,7 @@ TEST(DosFile, DriveNamesMatchWhatIsThereInAnyCase) {
 }
 
 TEST(DosFile, RenameUsesTheMappedNames) {
-    const std::string d = TempDir();
+    const TempDir d;
     setenv("TIKKO_DRIVE_E", d.c_str(), 1);
     Spit(d + "/A.DAT", "x");
     EXPECT_TRUE(disregular("E:\\A.DAT"));
@@ -202,7 +203,8 @@ TEST(DosFile, RenameUsesTheMappedNames) {
 // at a time (CRs dropped, 0x1A the end, a line feed or the limit ends a piece), for any
 // bytes, across the buffer's edges; and a piece's offset leads back to the same piece.
 TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
-    const std::string p = TempDir() + "/mixed.dat";
+    const TempDir dir;
+    const std::string p = dir + "/mixed.dat";
     unsigned v = 12345;
     std::string bytes;
     const char alphabet[] = {'a', '\r', '\n', '\0', ' ', ':', '0', 'x'};
@@ -261,7 +263,8 @@ TEST(DosFile, BlockReadsGiveTheBytewisePiecesAndTheirOffsets) {
 // Reads at an offset give the bytes as they are on disk, CRs and 0x1A included, and leave
 // the stream's own reading where it was.
 TEST(DosFile, ReadsAtAnOffsetLeaveTheStreamAsItWas) {
-    const std::string p = TempDir() + "/parts.dat";
+    const TempDir dir;
+    const std::string p = dir + "/parts.dat";
     const std::string bytes = "one\r\ntwo\x1a three\r\n";
     Spit(p, bytes);
     DFILE* f = dfopen(p.c_str(), "r");
@@ -287,7 +290,8 @@ TEST(DosFile, ReadsAtAnOffsetLeaveTheStreamAsItWas) {
 // same sizes, as read plainly; a seek or a line read in the middle ends the reading ahead
 // and goes on from the right place, and so does a close half-way.
 TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
-    const std::string p = TempDir() + "/long.dat";
+    const TempDir dir;
+    const std::string p = dir + "/long.dat";
     std::string bytes(9 * 1024 * 1024 + 12345, '\0');
     for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = (char)(k * 2654435761u >> 13);
     Spit(p, bytes);
@@ -332,7 +336,7 @@ TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
 
 // What dlock gives for each kind of name, and that it touches nothing it should not.
 TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
-    const std::string d = TempDir();
+    const TempDir d;
     Spit(d + "/laps", "x");
     ASSERT_EQ(mkdir((d + "/dir").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
@@ -365,7 +369,8 @@ TEST(DosFile, LocksOnlyRegularFilesAndMakesOnlyMissingOnes) {
 }
 
 TEST(DosFile, ASecondLockIsRefusedUntilTheFirstGoes) {
-    const std::string p = TempDir() + "/laps";
+    const TempDir dir;
+    const std::string p = dir + "/laps";
     DLOCK a, b;
     ASSERT_EQ(dlock(&a, p.c_str(), true), DLOCK_HELD);
     EXPECT_TRUE(a.created);
@@ -381,7 +386,8 @@ TEST(DosFile, ASecondLockIsRefusedUntilTheFirstGoes) {
 // A lock is on the file the name stands for: after the holder has renamed it away, the
 // name's new file can be locked; and what a lock made and left empty goes at the end.
 TEST(DosFile, ALockFollowsTheNameNotTheRenamedFile) {
-    const std::string d = TempDir(), p = d + "/laps";
+    const TempDir d;
+    const std::string p = d + "/laps";
     Spit(p, "old");
     DLOCK a, b, c;
     ASSERT_EQ(dlock(&a, p.c_str(), true), DLOCK_HELD);

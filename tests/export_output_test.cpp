@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +44,8 @@ int RunShell(const std::string& dir, const std::string& cmd) {
 
 class ExportOutput : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
+    const TempDir d;
     void SetUp() override { WriteFile(d + "/TIKKO.DAT", Laps(200)); }
-    void TearDown() override { std::filesystem::remove_all(d); }
 };
 
 TEST_F(ExportOutput, TheFileHoldsWhatStandardOutputWould) {
@@ -158,16 +159,101 @@ TEST_F(ExportOutput, TheLapFileIsNeverAnOutput) {
     EXPECT_FALSE(std::filesystem::exists(d + "/x.csv"));
 }
 
-// An export ended by a signal half-way takes its temporary with it. The lap file is a
-// terabyte of nothing (a sparse file), so the export is surely under way when the
-// temporary appears.
-TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
-    ASSERT_EQ(truncate((d + "/TIKKO.DAT").c_str(), 1LL << 40), 0);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
+// The backup that a new series would make, under any name of it: beside the file that a
+// symbolic link leads to, and a DOS name's in any case. What is no backup may be written.
+TEST_F(ExportOutput, TheLapFilesBackupIsNeverAnOutput) {
+    const std::string linked = "mkdir data && mv TIKKO.DAT data/run.dat && ln -s data/run.dat LAPS"
+                               " && echo old > data/run.dat.bak";
+    const std::string dos = "mkdir LAPS && mv TIKKO.DAT LAPS/RUN.DAT && echo old > LAPS/run.dat.bak";
+    const struct {
+        const char* what;
+        std::string setup;     // shell commands in the case's directory
+        const char* args;      // after --export csv
+        const char* backup;    // the file that must stay as it was; null: may be written
+    } cases[] = {
+        {"a symlink's real backup", linked, "LAPS --output data/run.dat.bak", "data/run.dat.bak"},
+        {"the same through a link of its directory", linked + " && ln -s data d2",
+         "LAPS --output d2/run.dat.bak", "data/run.dat.bak"},
+        {"a hard link of the backup", linked + " && ln data/run.dat.bak hard.bak",
+         "LAPS --output hard.bak", "data/run.dat.bak"},
+        {"a DOS name's backup in another case", dos,
+         "'C:\\LAPS\\RUN.DAT' --output LAPS/run.dat.bak", "LAPS/run.dat.bak"},
+        {"a DOS name spelt in small letters", dos,
+         "'c:\\laps\\run.dat' --output LAPS/run.dat.bak", "LAPS/run.dat.bak"},
+        {"beside the link is no backup", linked, "LAPS --output LAPS.bak", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir w;
+        WriteFile(w + "/TIKKO.DAT", Laps(3));
+        ASSERT_EQ(std::system(("cd '" + w + "' && " + c.setup).c_str()), 0);
+        const TikkoRun r = RunTikkoArgs(w, std::string("--export csv ") + c.args,
+                                        "TIKKO_DRIVE_C='" + w + "'");
+        if (c.backup) {
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.err.rfind("tikko: --output cannot write over the lap file or its backup: ",
+                                  0),
+                      0u)
+                << r.err;
+            EXPECT_EQ(ReadFile(w + "/" + c.backup), "old\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+}
+
+// A reader that went away (a pipe into head) fails the write as a full disk does, in
+// every format: status 1 and why, not death by SIGPIPE. Here the pipe has no reader
+// from the start, so that the first write fails.
+TEST_F(ExportOutput, APipeWithoutReaderIsAWriteThatFailed) {
+    for (const char* format : Formats) {
+        SCOPED_TRACE(format);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            const int err = open((d + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(fds[1], 1) < 0 || dup2(err, 2) < 0 || chdir(d.c_str()) != 0)
+                _exit(126);
+            execl(TIKKO_BIN, "tikko", "--export", format, (char*)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+        EXPECT_EQ(ReadFile(d + "/err.txt"), "tikko: cannot write standard output: Broken pipe\n");
+    }
+}
+
+// An export ended by a signal half-way takes its temporary with it, whatever the signal
+// that can be caught. The lap file is a terabyte of nothing (a sparse file), so the export
+// is surely under way when the temporary appears.
+TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
+    ASSERT_EQ(truncate((d + "/TIKKO.DAT").c_str(), 1LL << 40), 0);
+    const struct {
+        int sig;
+        int endedBy;
+    } cases[] = {
+        {SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGHUP}, {SIGQUIT, SIGQUIT},
+        {SIGUSR1, SIGUSR1}, {SIGUSR2, SIGUSR2}, {SIGALRM, SIGALRM}, {SIGVTALRM, SIGVTALRM},
+        {SIGXCPU, SIGXCPU}, {SIGABRT, SIGABRT}, {SIGSEGV, SIGSEGV}, {SIGRTMIN + 3, SIGRTMIN + 3},
+        // A broken pipe fails a write instead of ending the export: it runs on to the
+        // SIGTERM sent after it.
+        {SIGPIPE, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The signals that dump core leave no core file among the entries; and in the
+            // sanitizer build SIGSEGV stays the program's, not AddressSanitizer's.
+            const struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            setenv("ASAN_OPTIONS", "handle_segv=0", 1);
             if (chdir(d.c_str()) != 0) _exit(126);
             execl(TIKKO_BIN, "tikko", "--export", "csv", "--output", "out.csv", (char*)nullptr);
             _exit(127);
@@ -186,10 +272,14 @@ TEST_F(ExportOutput, ASignalLeavesNoTemporary) {
         }
         ASSERT_FALSE(ended) << "the export ended by itself";
         EXPECT_TRUE(temporary()) << "no temporary while the export runs";
-        kill(pid, sig);
+        kill(pid, c.sig);
+        if (c.endedBy != c.sig) kill(pid, c.endedBy);
         ASSERT_EQ(waitpid(pid, &st, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == c.endedBy) << st;
         EXPECT_EQ(Entries(d), std::vector<std::string>{"TIKKO.DAT"});
+        // A temporary left behind is this case's failure alone: the next waits for its own.
+        for (const std::string& e : Entries(d))
+            if (e != "TIKKO.DAT") std::filesystem::remove(d + "/" + e);
     }
 }
 

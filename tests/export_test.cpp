@@ -88,7 +88,7 @@ TEST(Export, FindsTheLapsTheRestoreFinds) {
         {"only foreign lines", "hello\r\n 0:00:01.00  0:00:01.00"},
         {"empty", ""},
     };
-    const std::string d = MakeTempDir();
+    const TempDir d;
     for (const auto& f : files) {
         SCOPED_TRACE(f.what);
         const std::string path = d + "/laps.dat";
@@ -107,7 +107,6 @@ TEST(Export, FindsTheLapsTheRestoreFinds) {
             EXPECT_EQ(ListText(r.totalHund), rlist[k]) << "lap " << r.lap;
         }
     }
-    std::filesystem::remove_all(d);
 }
 
 TEST(Export, TimesAndSecondsFromTheLineTexts) {
@@ -124,7 +123,8 @@ TEST(Export, TimesAndSecondsFromTheLineTexts) {
         {"10:00:00.10", "10:00:00.10", "36000.10"},
         {"23:59:59.99", "23:59:59.99", "86399.99"},
     };
-    const std::string d = MakeTempDir(), path = d + "/laps.dat";
+    const TempDir d;
+    const std::string path = d + "/laps.dat";
     for (const auto& c : cases) {
         WriteFile(path, Lap(c.text, c.text));
         std::vector<LapRow> rows;
@@ -135,7 +135,6 @@ TEST(Export, TimesAndSecondsFromTheLineTexts) {
                                        "," + c.seconds + "\r\n")
             << c.text;
     }
-    std::filesystem::remove_all(d);
 }
 
 TEST(Export, FiguresOfTheSeries) {
@@ -227,9 +226,8 @@ std::vector<std::string> Entries(const std::string& dir) {
 
 class ExportRun : public ::testing::Test {
 protected:
-    std::string d = MakeTempDir();
+    const TempDir d;
     void SetUp() override { WriteFile(d + "/TIKKO.DAT", Fixture); }
-    void TearDown() override { std::filesystem::remove_all(d); }
 };
 
 TEST_F(ExportRun, BothFormatsExportTheFixtureExactly) {
@@ -409,9 +407,8 @@ TEST_F(ExportRun, UsageErrors) {
 }
 
 TEST(ExportHelp, TheHelpNamesTheOption) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikkoArgs(d, "--help");
-    std::filesystem::remove_all(d);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("[--export csv|json|svg|png]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n      --export csv|json|svg|png\n"), std::string::npos) << r.out;

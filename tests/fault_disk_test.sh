@@ -146,6 +146,8 @@ else
         rm -f "$D/ro/L.DAT"
         lap_lines 3 > "$D/ro/L.DAT"
         cp "$D/ro/L.DAT" "$D/before.dat"
+        # Not root: a directory closed to writing still lets its own files be appended to.
+        [ "$(id -u)" -eq 0 ] || chmod 444 "$D/ro/L.DAT"
         make_ro
         ended_script > "$D/s2.txt"
         run_script "$D" s2.txt ro/L.DAT

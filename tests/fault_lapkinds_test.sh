@@ -149,6 +149,8 @@ if [ "$AS" = none ]; then
     skip "an unreadable lap file: running as root, and the program cannot be run as nobody with setpriv (root reads every file)"
 else
     run_case unreadable 'printf " 0:00:05.00  0:00:05.00\r\n" > LAPS; cp LAPS old.dat; chmod 000 LAPS' "$AS"
+    # Not root, this test cannot read the old file either, once it is the backup.
+    chmod u+r "$WORK/unreadable/LAPS.bak" 2>/dev/null
     if [ "$RC" = 0 ] && [ -z "$ERR" ] && same_screens unreadable &&
        check_laps "$WORK/unreadable/LAPS" --fresh --lines 2 &&
        cmp -s "$WORK/unreadable/LAPS.bak" "$WORK/unreadable/old.dat"; then

@@ -105,6 +105,32 @@ else
     fail "after kill -9: exit $RC, stderr: $ERR"
 fi
 
+# A dangling symlink: the first Tikko makes the file it leads to and locks it, so that a
+# second is refused by the link and by the file; the file, still empty, goes at the end.
+D=$WORK/dangling
+mkdir -p "$D/data"
+ln -s data/new.dat "$D/L.DAT"
+printf 'snap mark.pbm\nwait 86000\n' > "$D/idle.txt"
+start_first "$D" "$D/idle.txt"
+run_second "$D" --script "$WORK/second.txt"
+brc=$RC berr=$ERR
+RC=0
+(cd "$D" && timeout -k 5 60 "$TIKKO" --script "$WORK/second.txt" data/new.dat </dev/null \
+    >second.out 2>second.err) || RC=$?
+if [ "$brc" = 4 ] && [ "$berr" = "$IN_USE" ] && [ "$RC" = 4 ] &&
+   [ "$(cat "$D/second.err")" = "tikko: data/new.dat is in use by another Tikko" ]; then
+    pass "a dangling symlink: its file made and locked, a second Tikko refused by either name"
+else
+    fail "a dangling symlink: by the link exit $brc ($berr), by the file exit $RC ($(cat "$D/second.err"))"
+fi
+kill -TERM "$PID"
+await_exit "$PID"
+if [ "$RC" = 0 ] && [ -L "$D/L.DAT" ] && [ ! -e "$D/data/new.dat" ]; then
+    pass "a dangling symlink: the empty file it led to gone at the end, the link as it was"
+else
+    fail "a dangling symlink at the end: exit $RC, $(ls -la "$D" "$D/data")"
+fi
+
 # The lap file renamed away under a running Tikko, and a second one started on the name:
 # it makes a new L.DAT and holds it; the first never writes there.
 D=$WORK/renamed

@@ -16,7 +16,9 @@ terminal that never reads must not grow: the braille view, the fastest, stalls f
 seconds, in which frames kept in memory would add some 80 KB. Keys from `tikko --send`
 are taken while the output is stopped too, each at a moment while its sender waited.
 
-Usage: fault_stall.py TIKKO SOURCE_DIR [CASE...]   (a case is VIEW/FAULT, e.g. text/stopped)
+Usage: fault_stall.py TIKKO SOURCE_DIR [CASE...]
+A case is VIEW/FAULT (text/stopped), a VIEW for its four faults, send or memory; the test
+suite runs each view, send and memory as a test of its own, side by side.
 """
 import os
 import shutil
@@ -291,11 +293,16 @@ def send_case(work):
 
 def main():
     wanted = sys.argv[3:]
+    known = set(VIEWS) | {"send", "memory"} | {"%s/%s" % (v, f) for v in VIEWS for f in FAULTS}
+    unknown = [w for w in wanted if w not in known]
+    if unknown:
+        print("FAIL: no such case: %s" % " ".join(unknown))
+        return 2
     work = tempfile.mkdtemp(prefix="tikko_stall_")
     try:
         for view in VIEWS:
             for fault in FAULTS:
-                if not wanted or "%s/%s" % (view, fault) in wanted:
+                if not wanted or view in wanted or "%s/%s" % (view, fault) in wanted:
                     stall_case(work, view, fault)
         if not wanted or "send" in wanted:
             send_case(work)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "machine/keybuf.h"
 #include "machine/keynames.h"
 #include "machine/keysocket.h"
+#include "machine/lapname.h"
 
 namespace {
 
@@ -44,11 +46,11 @@ protected:
         KeyClear();
         unsetenv("XDG_RUNTIME_DIR");
         EXPECT_EQ(chdir(oldCwd), 0);
-        std::system(("rm -rf '" + work + "'").c_str());
+        EXPECT_EQ(std::system(("rm -rf '" + work + "'").c_str()), 0);
     }
     std::string Path(const char* lapFile) {
         std::string why;
-        return KeySocketPath(lapFile, true, &why);
+        return KeySocketPath(LapNameOf(lapFile), true, &why);
     }
     std::string work, run;
     char oldCwd[4096];
@@ -93,6 +95,11 @@ std::string Answer(int fd, int waitMs = 10000) {
         if (n <= 0) return got;
         got.append(b, size_t(n));
     }
+}
+
+bool Readable(int fd) {
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
 }
 
 bool Closed(int fd) {
@@ -173,6 +180,87 @@ TEST_F(KeySocketTest, OneNameForEveryNameOfTheLapFile) {
     unsetenv("TIKKO_DRIVE_Q");
 }
 
+// Makes `name` in the current directory and goes down into it, and there 20 directories
+// deep, so that the full name is longer than PATH_MAX.
+void GoDeep(const char* name) {
+    const std::string part(220, 'd');
+    ASSERT_EQ(mkdir(name, 0700), 0);
+    ASSERT_EQ(chdir(name), 0);
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_EQ(mkdir(part.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(part.c_str()), 0);
+    }
+    char cwd[PATH_MAX];
+    ASSERT_EQ(getcwd(cwd, sizeof cwd), nullptr) << "not deep enough";
+}
+
+// The name never comes from the current directory's name, which may be too long to have.
+TEST_F(KeySocketTest, TwoDeepDirectoriesTwoNames) {
+    const std::string here = Path("L.DAT");
+    GoDeep("one");
+    const std::string one = Path("L.DAT");
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    GoDeep("two");
+    const std::string two = Path("L.DAT");
+    EXPECT_NE(one, two);
+    EXPECT_NE(one, here);
+    ASSERT_EQ(chdir("../.."), 0);   // still deep, two up: the same place by another name
+    EXPECT_NE(Path("L.DAT"), two);
+    std::string down(220, 'd');
+    EXPECT_EQ(Path((down + "/" + down + "/L.DAT").c_str()), two);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+}
+
+// The socket's second name is the locked file's: it is the socket itself, it moves when
+// the lock does, a dead one left by a killed Tikko gives way, and closing takes it away.
+TEST_F(KeySocketTest, TheSecondNameFollowsTheLockedFile) {
+    std::string why;
+    const std::string first = KeySocketFilePath(1, 0x2a, &why);
+    const std::string second = KeySocketFilePath(1, 0x2b, &why);
+    ASSERT_EQ(first, run + "/tikko/file-1-2a.sock");
+    KeySocketForFile(1, 0x2a);   // the lock comes before the socket
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
+    struct stat sock, named;
+    ASSERT_EQ(lstat(Path("L.DAT").c_str(), &sock), 0);
+    ASSERT_EQ(lstat(first.c_str(), &named), 0);
+    EXPECT_EQ(named.st_ino, sock.st_ino);
+    int fd = Connect(first);
+    ASSERT_GE(fd, 0);
+    Send(fd, "key F4\n");
+    ASSERT_TRUE(ServeUntil([&] { return Readable(fd); }));
+    EXPECT_EQ(Answer(fd), KeySocketAck);
+    close(fd);
+    EXPECT_EQ(KeysInBuffer(), (std::vector<unsigned short>{KEY_F4}));
+
+    // A new series: a new file under the lock.
+    {
+        sockaddr_un a = {};
+        a.sun_family = AF_UNIX;
+        std::strncpy(a.sun_path, second.c_str(), sizeof a.sun_path - 1);
+        const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        close(dead);
+    }
+    KeySocketForFile(1, 0x2b);
+    EXPECT_NE(access(first.c_str(), F_OK), 0);
+    ASSERT_EQ(lstat(second.c_str(), &named), 0);
+    EXPECT_EQ(named.st_ino, sock.st_ino);
+    // Something that is no socket is never touched.
+    const std::string third = KeySocketFilePath(1, 0x2c, &why);
+    close(open(third.c_str(), O_CREAT | O_WRONLY, 0600));
+    KeySocketForFile(1, 0x2c);
+    ASSERT_EQ(lstat(third.c_str(), &named), 0);
+    EXPECT_TRUE(S_ISREG(named.st_mode));
+    EXPECT_NE(access(second.c_str(), F_OK), 0);
+    KeySocketForFile(1, 0x2b);
+    KeySocketClose();
+    EXPECT_NE(access(second.c_str(), F_OK), 0);
+    EXPECT_NE(access(Path("L.DAT").c_str(), F_OK), 0);
+    // Forgotten with the close: a socket made afresh has only its own name.
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
+    EXPECT_NE(access(second.c_str(), F_OK), 0);
+}
+
 // Without a runtime directory, or with one that is not there, the sockets live in a
 // directory of the user's own under /tmp.
 TEST_F(KeySocketTest, FallsBackToTmp) {
@@ -180,16 +268,16 @@ TEST_F(KeySocketTest, FallsBackToTmp) {
     for (const char* xdg : {"", "relative/dir", "/no/such/dir"}) {
         setenv("XDG_RUNTIME_DIR", xdg, 1);
         std::string why;
-        EXPECT_EQ(KeySocketPath("L.DAT", false, &why).rfind(mine, 0), 0u) << xdg << ": " << why;
+        EXPECT_EQ(KeySocketPath(LapNameOf("L.DAT"), false, &why).rfind(mine, 0), 0u) << xdg << ": " << why;
     }
     unsetenv("XDG_RUNTIME_DIR");
     std::string why;
-    EXPECT_EQ(KeySocketPath("L.DAT", false, &why).rfind(mine, 0), 0u) << why;
+    EXPECT_EQ(KeySocketPath(LapNameOf("L.DAT"), false, &why).rfind(mine, 0), 0u) << why;
 }
 
 TEST_F(KeySocketTest, MakesItsDirectoryPrivate) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     struct stat st;
     ASSERT_EQ(lstat((run + "/tikko").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -218,29 +306,24 @@ TEST_F(KeySocketTest, RefusesADirectoryThatIsNotPrivate) {
          "belongs to another user"},
     };
     for (const Case& c : cases) {
-        std::system(("rm -rf '" + dir + "'").c_str());
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
         ASSERT_EQ(std::system(c.make.c_str()), 0) << c.what;
         if (std::string(c.what) == "another owner" && geteuid() != 0) continue;
         for (bool make : {false, true}) {
             std::string why;
-            EXPECT_EQ(KeySocketPath("L.DAT", make, &why), "") << c.what;
+            EXPECT_EQ(KeySocketPath(LapNameOf("L.DAT"), make, &why), "") << c.what;
             EXPECT_NE(why.find(dir + " " + c.why), std::string::npos) << c.what << ": " << why;
         }
         std::string why;
-        EXPECT_FALSE(KeySocketListen("L.DAT", &why)) << c.what;
+        EXPECT_FALSE(KeySocketListen(LapNameOf("L.DAT"), &why)) << c.what;
         EXPECT_EQ(KeySocketFd(), -1) << c.what;
     }
-}
-
-bool Readable(int fd) {
-    pollfd p = {fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 1;
 }
 
 // In order with the keyboard's keys; a command written in pieces counts once it is whole.
 TEST_F(KeySocketTest, AWholeCommandPutsItsKeyInTheBuffer) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const std::string path = Path("L.DAT");
     KeyPush(KEY_SPACE);
     int fd = Connect(path);
@@ -271,7 +354,7 @@ TEST_F(KeySocketTest, AWholeCommandPutsItsKeyInTheBuffer) {
 // closed, none leaves a key, and the next good command still goes in.
 TEST_F(KeySocketTest, AnythingElseLeavesNoKey) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const std::string path = Path("L.DAT");
     struct Case {
         std::string bytes;
@@ -315,7 +398,7 @@ TEST_F(KeySocketTest, AnythingElseLeavesNoKey) {
 // and each is dropped once its second is up; a command that comes meanwhile goes in.
 TEST_F(KeySocketTest, AFloodOfSilentConnections) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const std::string path = Path("L.DAT");
     std::vector<int> silent;
     for (int k = 0; k < 200; ++k) {
@@ -356,11 +439,11 @@ TEST_F(KeySocketTest, ReplacesAStaleSocketButNotALiveOne) {
     ASSERT_EQ(bind(old, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(listen(old, 4), 0);
     std::string why;
-    EXPECT_FALSE(KeySocketListen("L.DAT", &why));
+    EXPECT_FALSE(KeySocketListen(LapNameOf("L.DAT"), &why));
     EXPECT_NE(why.find("another Tikko listens on " + path), std::string::npos) << why;
     close(old);   // now stale: still there, nobody listening
 
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const int fd = Connect(path);
     ASSERT_GE(fd, 0);
     Send(fd, "key F3\n");
@@ -372,7 +455,7 @@ TEST_F(KeySocketTest, ReplacesAStaleSocketButNotALiveOne) {
     // Something else at the name is not touched.
     KeySocketClose();
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    EXPECT_FALSE(KeySocketListen("L.DAT", &why));
+    EXPECT_FALSE(KeySocketListen(LapNameOf("L.DAT"), &why));
     EXPECT_NE(why.find(path + " is in the way"), std::string::npos) << why;
     EXPECT_EQ(rmdir(path.c_str()), 0);
 }
@@ -380,12 +463,12 @@ TEST_F(KeySocketTest, ReplacesAStaleSocketButNotALiveOne) {
 // Closing removes the socket, but only while it is still this one's.
 TEST_F(KeySocketTest, CloseRemovesOnlyItsOwnSocket) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const std::string path = Path("L.DAT");
     KeySocketClose();
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     EXPECT_EQ(KeySocketFd(), -1);
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     ASSERT_EQ(unlink(path.c_str()), 0);
     close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
     KeySocketClose();
@@ -410,7 +493,7 @@ TEST_F(KeySocketTest, PeerCredentials) {
 TEST_F(KeySocketTest, AnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     const std::string path = Path("L.DAT");
     for (const std::string& d : {work, run, run + "/tikko"}) chmod(d.c_str(), 0755);
     chmod(path.c_str(), 0666);
@@ -445,7 +528,7 @@ void Wake() {
 
 TEST_F(KeySocketTest, AWatcherWakesTheFrontEnd) {
     std::string why;
-    ASSERT_TRUE(KeySocketListen("L.DAT", &why)) << why;
+    ASSERT_TRUE(KeySocketListen(LapNameOf("L.DAT"), &why)) << why;
     ASSERT_EQ(pipe(WakePipe), 0);
     Wakes = 0;
     KeySocketWatchStart(Wake);

@@ -10,6 +10,7 @@
 #include "machine/screen.h"
 #include "kit/kit.h"
 #include "tests/screen_model.h"
+#include "tests/tempdir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UNDER_ASAN 1
@@ -40,11 +41,6 @@ struct FakeFrontend : Frontend {
     void Sound(unsigned) override {}
     void NoSound() override {}
 };
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/tikko-kit-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 // After KitInit whatever was set before, drawing is in ink, under replace, with solid lines
 // and in the 10 x 11 font: a line has every pixel, text over a dark block leaves it dark
@@ -88,7 +84,7 @@ TEST(KitInit, NoGraphicsGivesZero) {
 }
 
 TEST(KitInit, KitGraphIsRunItselfNeverThroughAShell) {
-    const std::string dir = TempDir();
+    const TempDir dir;
     const std::string prog = dir + "/helper";
     const std::string mark = dir + "/ran";
     std::ofstream(prog) << "#!/bin/sh\necho x >> " << mark << "\n";

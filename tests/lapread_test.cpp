@@ -163,7 +163,8 @@ std::vector<Case> Cases() {
 constexpr size_t Blocks[] = {0, 1, 2, 3, 7, 16, 23, 24, 25, 26, 31, 50, 99, 100, 101, 4096};
 
 TEST(LapRead, FindsWhatTheRulesGiveAtEveryBlockSize) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     for (const Case& c : Cases()) {
         WriteFile(path, c.bytes);
         const Found want = Model(c.bytes);
@@ -175,7 +176,8 @@ TEST(LapRead, FindsWhatTheRulesGiveAtEveryBlockSize) {
 // Every kind of line at every offset from a block's end: a run of laps pushed along one
 // byte at a time in front of the case's bytes, read in blocks of 64 KB.
 TEST(LapRead, LinesAcrossTheStreamsOwnBlockEnd) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     const std::string all = [] {
         std::string s;
         for (const Case& c : Cases())
@@ -193,7 +195,8 @@ TEST(LapRead, LinesAcrossTheStreamsOwnBlockEnd) {
 // A pass goes on from where an earlier one ended, as one pass over the whole: after a
 // file that ended in a whole line, in an unfinished one, or in CRs.
 TEST(LapRead, APassGoesOnWhereTheLastEnded) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     const struct {
         std::string first, added;
     } cases[] = {
@@ -236,7 +239,8 @@ TEST(LapRead, APassGoesOnWhereTheLastEnded) {
 // the marks left are still those of every stride-th page lap, however the file was taken
 // (in one pass or in two).
 TEST(LapRead, MarksThinOutWhenFull) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     for (int n : {7, 8, 9, 16, 17, 40, 100}) {
         const std::string bytes = "hello\n" + Laps(1, n / 2) + std::string(70, 'x') + "\n" +
                                   Laps(n / 2 + 1, n);
@@ -344,7 +348,8 @@ std::string Cuts(const std::vector<long long>& cuts) {
 // line's start and past the file's end), into two parts and into three, with reads of many
 // block sizes (smaller than a line, than the file, than the part).
 TEST(LapWholeParts, FindWhatOneScanFindsWhereverTheFileIsCut) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     const Reads kinds[] = {{RESTORE_READS, 1, 0}, {PAGE_READS, 2, 4}, {NO_READS, 1, 3}};
     // Reads of a few bytes only in short files: a read a byte costs a system call.
     const size_t blocks[2][7] = {{0, 1, 7, 25, 26, 64, 4096}, {0, 23, 25, 26, 64, 99, 4096}};
@@ -375,7 +380,8 @@ TEST(LapWholeParts, FindWhatOneScanFindsWhereverTheFileIsCut) {
 // marks, and the pass finds the marks of the whole from them, by the lines' lengths where
 // all the lines between two marks are lap lines of one length, else by reading them again.
 TEST(LapWholeParts, MarksAsOneScanNotesThem) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     std::string mixed;
     for (int k = 1; k <= 3000; ++k) {
         mixed += Lap(k, k % 7 == 0 ? "\n" : k % 11 == 0 ? "\r\r\n" : "\r\n");
@@ -423,7 +429,8 @@ TEST(LapWholeParts, MarksAsOneScanNotesThem) {
 // the grown file would read them: after whole lines, an unfinished one, or a 0x1A that the
 // append cut off.
 TEST(LapWholeParts, TheWatchsOwnLinesReadOnFromThePass) {
-    const std::string path = MakeTempDir() + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     const struct {
         std::string first, grown;
     } cases[] = {
@@ -458,7 +465,8 @@ TEST(LapWholeParts, TheWatchsOwnLinesReadOnFromThePass) {
 // Someone else appends laps while the pass reads the file in the parts it chooses: what it
 // found is what one scan finds in the file up to the line where the pass ended.
 TEST(LapWholeParts, AFileThatGrowsWhileItIsRead) {
-    const std::string dir = MakeTempDir(), path = dir + "/laps.dat";
+    const TempDir dir;
+    const std::string path = dir + "/laps.dat";
     WriteFile(path, Laps(1, 400000));   // 10 MB: as many parts as there are cores, up to 4
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);

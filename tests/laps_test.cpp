@@ -26,7 +26,7 @@ int SignInk() {
 }
 
 TEST(Laps, KeptLinesGoFirstOnceTheFileCanBeWritten) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const std::string dir = d + "/later";
     filnam = dir + "/TIKKO.DAT";   // its directory does not exist yet
     ResetWatch();
@@ -81,7 +81,8 @@ TEST(Laps, ANewSeriesKeepsTheOldOneAsTheBackup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        c.before(MakeTempDir());
+        const TempDir dir;
+        c.before(dir);
         StartWatch();   // lap 1: a new series
         SplitWatch();
         running = 0;
@@ -96,7 +97,7 @@ TEST(Laps, ANewSeriesKeepsTheOldOneAsTheBackup) {
 // the same file: its laps are held for the report, and stay held when the file could be
 // written again.
 TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     filnam = d + "/L.DAT";
     WriteFile(filnam, " 0:00:05.00  0:00:05.00\r\n");
     ASSERT_EQ(mkdir((filnam + ".bak").c_str(), 0755), 0);   // the backup's place is taken
@@ -131,7 +132,7 @@ TEST(Laps, ANewSeriesWithoutABackupIsHeldApartFromTheOldOne) {
 
 // A fatal exit while laps wait unsaved still prints them.
 TEST(LapsDeathTest, AFatalExitPrintsTheUnsavedLaps) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     EXPECT_EXIT(
         {
             filnam = d + "/no/such/L.DAT";
@@ -164,7 +165,7 @@ TEST(Laps, ANewSeriesOnASymlinkKeepsTheLinkAndBacksUpItsFile) {
     const std::string old = " 0:00:05.00  0:00:05.00\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string d = MakeTempDir();
+        const TempDir d;
         ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((d + "/data/inner").c_str(), 0755), 0);
         const std::string file = d + "/" + c.file;
@@ -216,7 +217,7 @@ class LapFileMoved : public testing::TestWithParam<Moved> {};
 
 TEST_P(LapFileMoved, NeverTwoTikkosOnOneFile) {
     const Moved& c = GetParam();
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const std::string old = " 0:00:05.00  0:00:05.00\r\n";
     filnam = d + "/L.DAT";
     ASSERT_TRUE(LockLapFile());

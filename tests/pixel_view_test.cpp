@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -52,7 +53,7 @@ Screen FromPicture(const Picture& p) {
 const std::vector<Screen>& RealScreens() {
     static std::vector<Screen> screens;
     if (!screens.empty()) return screens;
-    const std::string d = MakeTempDir();
+    const TempDir d;
     std::string script = "clock 2026-03-01 09:15:00.00\nsnap s0.pbm\nkey F3\n";
     int n = 1;
     for (int k = 0; k < 5; k++) script += "wait 0.07\nsnap s" + std::to_string(n++) + ".pbm\n";
@@ -148,6 +149,8 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
         std::memcpy(ScreenMem, s.data(), sizeof ScreenMem);
         out.clear();
         view->Frame(out);
+        // A view that keeps to its rate is asked again, as the front end does at its slots.
+        for (int more = 0; view->Behind() && more < 100; more++) view->Frame(out);
         term.Feed(out);
         ASSERT_EQ(term.error, "") << "frame " << frame;
         ExpectShows(term.Composite(), place, colours,
@@ -392,6 +395,82 @@ TEST(PixelViews, KittyRefusalsOfItsImageOnly) {
     EXPECT_TRUE(kitty->Refused(whole));
 }
 
+// A running watch sends at most a frame's worth of bytes a frame on average, whatever the
+// cells: at absurd ones (199 x 399 pixels, 500 x 200 of them: scale 12, whole cells of a
+// sixel terminal it does not know) frames are left out, each Frame counted, and once the
+// LCD stands still the view catches up to the whole picture. At ordinary cells no frame
+// is left out.
+TEST(PixelViews, RunningOutputKeepsToItsRate) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    struct Case {
+        const char* what;
+        std::unique_ptr<TermView> (*make)(const TermLook&);
+        TermSize size;
+        bool model;        // small enough for the model terminal to check the catch-up
+        int leavesOut;     // 1: frames must be left out; 0: none may be; -1: either
+    } cases[] = {
+        {"sixel, 199 x 399", MakeSixelView, {500, 200, 99500, 79800, 199, 399}, false, 1},
+        {"kitty, 199 x 399", MakeKittyView, {500, 200, 99500, 79800, 199, 399}, false, -1},
+        {"sixel, 199 x 399, 20 x 6", MakeSixelView, {20, 6, 3980, 2394, 199, 399}, true, 1},
+        {"sixel, 8 x 17", MakeSixelView, {80, 24, 640, 408, 8, 17}, true, 0},
+        {"kitty, 9 x 18", MakeKittyView, {80, 24, 720, 432, 9, 18}, true, 0},
+    };
+    const std::vector<Screen>& screens = RealScreens();
+    ASSERT_GE(screens.size(), 6u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Look.drawing = TermDrawing();   // a sixel terminal the table does not know
+        const auto view = c.make(Look);
+        ASSERT_TRUE(view->Fits(c.size));
+        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        view->Begin(c.size);
+        std::string out;
+        view->Frame(out);
+        const long first = (long)out.size();
+        constexpr int Frames = 500;
+        long sent = 0, biggest = 0;
+        int leftOut = 0;
+        for (int k = 0; k < Frames; k++) {
+            // The running watch's five frames, over and over: each differs from the last.
+            std::memcpy(ScreenMem, screens[1 + k % 5].data(), sizeof ScreenMem);
+            out.clear();
+            view->Frame(out);
+            sent += (long)out.size();
+            biggest = std::max(biggest, (long)out.size());
+            leftOut += view->Behind();
+            EXPECT_TRUE(!view->Behind() || out.empty()) << "frame " << k;
+        }
+        // The last frame that went may have spent more than was left.
+        EXPECT_LE(first + sent,
+                  PixelBytesCredit + (long)(Frames + 1) * PixelBytesPerFrame + biggest);
+        if (c.leavesOut >= 0) {
+            EXPECT_EQ(leftOut > 0, c.leavesOut == 1) << leftOut << " left out";
+        }
+        if (!c.model) continue;
+        PixelTerminal term(c.size.cols, c.size.rows, c.size.cellWidth, c.size.cellHeight);
+        // The whole story again, into the model; then the LCD stands still.
+        view->Begin(c.size);
+        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        out.clear();
+        view->Frame(out);
+        for (int k = 0; k < 20; k++) {
+            std::memcpy(ScreenMem, screens[1 + k % 5].data(), sizeof ScreenMem);
+            view->Frame(out);
+        }
+        int more = 0;
+        do view->Frame(out);
+        while (view->Behind() && ++more < 100);
+        EXPECT_FALSE(view->Behind());
+        term.Feed(out);
+        ASSERT_EQ(term.error, "");
+        ExpectShows(term.Composite(), PixelPlaceLcd(c.size),
+                    std::string(view->Name()) == "kitty" ? KittyColoursWanted()
+                                                         : SixelColoursWanted(),
+                    "caught up");
+    }
+}
+
 // A pixel of the text area to the LCD pixel it shows, and a cell to the pixel in its middle.
 TEST(PixelViews, PixelsAndCellsToLcd) {
     SetUpTerminfo();
@@ -481,6 +560,8 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
     const Screen& real = RealScreens()[3];
     std::uniform_int_distribution<int> xs(0, ScreenWidth - 1), ys(0, ScreenHeight - 1);
     const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
+    // One stream for all: each picture must come out whole after the one before.
+    KittyDeflate deflate;
     for (int k = 0; k < 60; k++) {
         LcdRect r;
         r.x = xs(rng);
@@ -526,7 +607,7 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
             std::string data, why;
             Pixels pic;
             if (rgb) {
-                KittyRgbZ(data, now.data(), r, scale, kc);
+                KittyRgbZ(data, &deflate, now.data(), r, scale, kc);
                 ASSERT_TRUE(DecodeRgbZ(data, r.w * scale, r.h * scale, &pic, &why)) << why;
             } else {
                 KittyPng(data, now.data(), r, scale, kc);

@@ -34,10 +34,18 @@ TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
          "tikko: --record cannot write to the lap file: N.DAT"},
         {"a dangling symlink to it", "rm L.DAT; ln -s N.DAT soft", "--record soft N.DAT",
          "tikko: --record cannot write to the lap file: soft"},
+        // The backup a new series makes: beside the file a symlink leads to, and a DOS
+        // name's in any case.
+        {"a symlink's real backup", "mkdir data && mv L.DAT data/run.dat && ln -s data/run.dat L.DAT"
+         " && cp data/run.dat data/run.dat.bak", "--record data/run.dat.bak L.DAT",
+         "tikko: --record cannot write to the lap file's backup: data/run.dat.bak"},
+        {"a DOS name's backup in another case", "mkdir LAPS && mv L.DAT LAPS/RUN.DAT"
+         " && cp LAPS/RUN.DAT LAPS/run.dat.bak", "--record LAPS/run.dat.bak 'E:\\LAPS\\RUN.DAT'",
+         "tikko: --record cannot write to the lap file's backup: LAPS/run.dat.bak"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string d = MakeTempDir();
+        const TempDir d;
         WriteFile(d + "/L.DAT", Laps);
         WriteFile(d + "/s.txt", "snap shot.pbm\nkey F3\nwait 1\nkey F10\n");
         ASSERT_EQ(std::system(("cd '" + d + "' && " + c.setup).c_str()), 0);
@@ -59,7 +67,7 @@ TEST(RecordLapFile, TheLapFileOrItsBackupUnderAnyNameIsAUsageError) {
 }
 
 TEST(RecordLapFile, ARecordBesideTheLapFileIsWrittenAfterTheRestore) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/L.DAT", Laps);
     WriteFile(d + "/rec.txt", "an old record\n");
     WriteFile(d + "/s.txt", "key F3\nwait 1\nkey F10\n");
@@ -72,7 +80,7 @@ TEST(RecordLapFile, ARecordBesideTheLapFileIsWrittenAfterTheRestore) {
 }
 
 TEST(RecordLapFile, ARecordThatCannotBeMadeEndsTheStartWithTwo) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/s.txt", "snap shot.pbm\nkey F10\n");
     ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
     for (const char* rec : {"no/such/rec.txt", "fifo"}) {

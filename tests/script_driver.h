@@ -25,6 +25,7 @@
 #include "frontends/script/script.h"
 #include "machine/stop.h"
 #include "kit/kit.h"
+#include "tests/tempdir.h"
 
 // The epoch time of a local date and time, as a script's clock line names it.
 inline time_t LocalTime(int y, int mo, int d, int h, int mi, int s) {
@@ -96,21 +97,6 @@ inline ScriptRun DriveScript(const Script& s,
     ADD_FAILURE() << "the script never ended";
     return run;
 }
-
-// A directory of its own for each test's files, removed at the end.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/tikko-test-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string Write(const std::string& name, const std::string& text) const {
-        std::ofstream(File(name), std::ios::binary) << text;
-        return File(name);
-    }
-};
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

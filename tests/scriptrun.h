@@ -11,16 +11,12 @@
 #include "machine/screen.h"
 #include "kit/font.h"
 #include "kit/kit.h"
+#include "tests/tempdir.h"
 
 struct TikkoRun {
     int status = -1;   // exit code
     std::string out, err;
 };
-
-inline std::string MakeTempDir() {
-    char tmpl[] = "/tmp/tikko-run-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -61,6 +61,19 @@ def laps(path):
         return []
 
 
+def stepped(argv, steps):
+    """argv run after changing into each of `steps` in turn: a directory whose full name is
+    longer than a path may be is reached a piece at a time."""
+    if not steps:
+        return argv
+    walk = ("import os, sys\n"
+            "n = int(sys.argv[1])\n"
+            "for d in sys.argv[2:2 + n]:\n"
+            "    os.chdir(d)\n"
+            "os.execv(sys.argv[2 + n], sys.argv[2 + n:])\n")
+    return [sys.executable, "-c", walk, str(len(steps))] + list(steps) + argv
+
+
 class Env:
     def __init__(self, work):
         self.work = work
@@ -70,11 +83,17 @@ class Env:
         self.env["XDG_RUNTIME_DIR"] = self.run
 
     def sockets(self):
-        return sorted(glob.glob(os.path.join(self.run, "tikko", "*.sock")))
+        """The sockets named after a lap file's place; beside each, while its Tikko holds
+        the lock, a second name (file-DEV-INO.sock) of the file locked."""
+        return sorted(p for p in glob.glob(os.path.join(self.run, "tikko", "*.sock"))
+                      if not os.path.basename(p).startswith("file-"))
 
-    def send(self, key, lapfile=None, cwd=None, user=None):
+    def all_sockets(self):
+        return sorted(glob.glob(os.path.join(self.run, "tikko", "*")))
+
+    def send(self, key, lapfile=None, cwd=None, user=None, steps=None):
         """Runs tikko --send; (status, stderr, monotonic before, monotonic after)."""
-        argv = [TIKKO, "--send", key] + ([lapfile] if lapfile else [])
+        argv = stepped([TIKKO, "--send", key] + ([lapfile] if lapfile else []), steps)
         if user:
             argv = ["runuser", "-u", user, "--"] + argv
         t0 = time.monotonic()
@@ -82,10 +101,10 @@ class Env:
                            text=True, timeout=LIMIT_S)
         return p.returncode, p.stderr.strip(), t0, time.monotonic()
 
-    def start(self, args, cwd=None):
+    def start(self, args, cwd=None, steps=None):
         """A Tikko in a pseudo-terminal; returns it once its socket is there."""
         before = set(self.sockets())
-        s = Session([TIKKO] + args, self.env, 30, 100, cwd=cwd or self.work)
+        s = Session(stepped([TIKKO] + args, steps), self.env, 30, 100, cwd=cwd or self.work)
         await_true("the socket of tikko %s" % " ".join(args),
                    lambda: set(self.sockets()) - before or not s.alive())
         new = set(self.sockets()) - before
@@ -281,15 +300,15 @@ def ways_out(e):
         end(s)
         await_true("the end after " + name, lambda: not s.alive())
         s.finish()
-        if os.path.exists(s.socket):
-            fail("the socket is left after " + name)
+        if os.path.exists(s.socket) or e.all_sockets():
+            fail("a socket is left after %s: %s" % (name, e.all_sockets()))
         else:
             ok("the socket goes with the Tikko after " + name)
     # A fatal exit: no terminal to show the screen in.
     p = subprocess.run([TIKKO, "W.DAT"], cwd=e.work, env=e.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, timeout=LIMIT_S)
-    if p.returncode != 1 or e.sockets():
-        fail("a fatal exit: status %d, sockets left: %s" % (p.returncode, e.sockets()))
+    if p.returncode != 1 or e.all_sockets():
+        fail("a fatal exit: status %d, sockets left: %s" % (p.returncode, e.all_sockets()))
     else:
         ok("the socket goes with the Tikko after a fatal exit")
 
@@ -358,8 +377,119 @@ def no_tikko(e):
     want = "tikko: cannot send the key to the Tikko of TIKKO.DAT: %s/tikko is open to other users" % bad
     if p.returncode != 1 or p.stderr.strip() != want:
         fail("--send with an open directory: status %d, %s" % (p.returncode, p.stderr))
+    # A directory that cannot be made: no Tikko can listen there, and --send says why
+    # instead of finding nobody (XDG_RUNTIME_DIR=/ as an ordinary user).
+    want = "tikko: cannot send the key to the Tikko of TIKKO.DAT: cannot make %s/tikko: " \
+           "Permission denied"
+    if os.geteuid() != 0:
+        closed = os.path.join(e.work, "closed")
+        os.mkdir(closed, 0o500)
+        p = subprocess.run([TIKKO, "--send", "split"], cwd=e.work, capture_output=True,
+                           text=True, timeout=LIMIT_S, env=dict(e.env, XDG_RUNTIME_DIR=closed))
+        want %= closed
+    elif shutil.which("runuser"):
+        p = subprocess.run(["runuser", "-u", "nobody", "--", TIKKO, "--send", "split"], cwd="/",
+                           env=dict(e.env, XDG_RUNTIME_DIR="/"), capture_output=True,
+                           text=True, timeout=LIMIT_S)
+        want %= ""
+    else:
+        p = None
+        print("SKIP: a socket directory that cannot be made: root without runuser")
+    if p and (p.returncode != 1 or p.stderr.strip() != want):
+        fail("--send where the directory cannot be made: status %d, %s"
+             % (p.returncode, p.stderr))
     if not FAILS:
-        ok("no Tikko: status 6; a script run does not listen; an open directory is refused")
+        ok("no Tikko: status 6; a script run does not listen; a directory that is open or"
+           " cannot be made is refused")
+
+
+def deep_dir(top, name):
+    """A directory whose full name is longer than PATH_MAX (4096), made a piece at a
+    time; the steps from `top` that reach it, each short enough to be given."""
+    os.mkdir(os.path.join(top, name))
+    part = "d" * 220
+    steps = [name, "/".join([part] * 10), "/".join([part] * 10)]
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    for piece in [name] + [part] * 20:
+        if piece != name:
+            os.mkdir(piece, dir_fd=fd)
+        nfd = os.open(piece, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = nfd
+    return steps, fd
+
+
+def laps_at(dir_fd, name):
+    try:
+        fd = os.open(name, os.O_RDONLY, dir_fd=dir_fd)
+    except FileNotFoundError:
+        return []
+    with os.fdopen(fd, newline="") as f:
+        return [line for line in f.read().split("\r\n") if line]
+
+
+def lap_file_names(e):
+    """A Tikko is one file's, by every name of it: two in directories too deep for their
+    full names never share a socket, and a hard link reaches the Tikko whose lock holds
+    that file, as long as it holds it."""
+    steps1, fd1 = deep_dir(e.work, "deep1")
+    steps2, fd2 = deep_dir(e.work, "deep2")
+    a = e.start([], steps=steps1)
+    b = e.start([], steps=steps2)
+    if not a.socket or not b.socket or a.socket == b.socket:
+        fail("two Tikkos on TIKKO.DAT in two deep directories: sockets %s and %s"
+             % (a.socket, b.socket))
+    for key in ("start", "split"):
+        sent(key + " in the second deep directory", e.send(key, steps=steps2))
+    await_true("the second deep Tikko's lap", lambda: len(laps_at(fd2, "TIKKO.DAT")) == 1)
+    sent("split in the first deep directory", e.send("split", steps=steps1))
+    if laps_at(fd1, "TIKKO.DAT") or len(laps_at(fd2, "TIKKO.DAT")) != 1:
+        fail("keys went astray between the deep directories: %s, %s"
+             % (laps_at(fd1, "TIKKO.DAT"), laps_at(fd2, "TIKKO.DAT")))
+    else:
+        ok("two Tikkos in directories deeper than PATH_MAX each take their own keys")
+    a.finish(F10, timeout_s=LIMIT_S)
+    b.finish(F10, timeout_s=LIMIT_S)
+    os.close(fd1)
+    os.close(fd2)
+
+    d = os.path.join(e.work, "linked")
+    os.mkdir(d)
+    s = e.start(["L.DAT"], cwd=d)
+    lap_file, bak = os.path.join(d, "L.DAT"), os.path.join(d, "L.DAT.bak")
+    os.link(lap_file, os.path.join(d, "hard.dat"))
+    for key in ("start", "split"):
+        sent(key + " through a hard link", e.send(key, "hard.dat", cwd=d))
+    if await_true("the lap sent through the hard link", lambda: len(laps(lap_file)) == 1):
+        ok("a hard link of the lap file reaches its Tikko")
+    p = subprocess.run([TIKKO, "hard.dat"], cwd=d, env=e.env, capture_output=True,
+                       text=True, timeout=LIMIT_S)
+    if p.returncode != 4:
+        fail("a second Tikko on the hard link: status %d, %s" % (p.returncode, p.stderr))
+    # A new series moves that file to L.DAT.bak: the hard link is the old series' now,
+    # and the Tikko is the new file's, under a new link too.
+    for key in ("stop", "reset", "start", "split"):
+        sent(key + " in a new series", e.send(key, "L.DAT", cwd=d))
+    await_true("the new series", lambda: len(laps(lap_file)) == 1 and len(laps(bak)) == 2)
+    for name in ("hard.dat", "L.DAT.bak"):
+        r = e.send("split", name, cwd=d)
+        if r[0] != 6 or r[1] != "tikko: no Tikko is running on " + name:
+            fail("--send to the old series by %s: status %d, %s" % (name, r[0], r[1]))
+    with open(os.path.join(d, "end.txt"), "w") as f:
+        f.write("key F10\n")
+    p = subprocess.run([TIKKO, "--script", "end.txt", "hard.dat"], cwd=d, env=e.env,
+                       capture_output=True, text=True, timeout=LIMIT_S)
+    if p.returncode != 0:
+        fail("a Tikko on the old series after the new one began: status %d, %s"
+             % (p.returncode, p.stderr))
+    os.link(lap_file, os.path.join(d, "again.dat"))
+    sent("split through a link of the new file", e.send("split", "again.dat", cwd=d))
+    if await_true("the lap through the new link", lambda: len(laps(lap_file)) == 2) and \
+            len(laps(bak)) == 2:
+        ok("after a new series the Tikko is the new file's by any name, the backup no one's")
+    s.finish(F10, timeout_s=LIMIT_S)
+    if e.all_sockets():
+        fail("sockets left: %s" % e.all_sockets())
 
 
 def main():
@@ -370,6 +500,7 @@ def main():
         timed_splits_and_garbage(e)
         ways_out(e)
         stale_socket(e)
+        lap_file_names(e)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILS:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "machine/idle.h"
 #include "kit/kit.h"
 #include "screen_model.h"
+#include "tests/fake_sleep.h"
 
 namespace {
 
@@ -197,6 +199,158 @@ TEST_F(TopLineTest, MissingFileIsTriedAgainUntilItAppears) {
     EXPECT_EQ(Time(MakeTm(2024, 3, 5, 9, 5, 7)), " 9:05:07");
     EXPECT_EQ(GotSetup, 1);
     EXPECT_EQ(Date(March5), "05.03.24");
+}
+
+// The watch runs on while the setup file comes into being; the places on its way are looked
+// at without reading a directory, and the file is looked for again once one of them
+// changed. The wall clock runs ahead, so that every look is past the moment at which a
+// change could hide in the file system's clock tick; each row looks twice before the change.
+struct Appearing {
+    const char* what;
+    void (*before)(const std::string& c);   // drive C's directory, not there yet
+    void (*change)(const std::string& c);
+    bool asUser;   // run as an ordinary user: the root may open any file
+};
+
+void Dir(const std::string& p, mode_t mode = 0755) {
+    ASSERT_EQ(mkdir(p.c_str(), mode), 0) << p;
+}
+
+void Put(const std::string& p) {
+    std::vector<unsigned char> b(32, 0xEE);
+    b[12] = 5;
+    b[13] = 0;
+    b[14] = 2;
+    FILE* f = std::fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << p;
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+void Link(const std::string& target, const std::string& p) {
+    ASSERT_EQ(symlink(target.c_str(), p.c_str()), 0) << p;
+}
+
+const Appearing AppearingCases[] = {
+    {"_DAT and the file made", [](const std::string& c) { Dir(c); },
+     [](const std::string& c) { Dir(c + "/_DAT"), Put(c + "/_DAT/SETUP.ENV"); }, false},
+    {"made in lower case", [](const std::string& c) { Dir(c); },
+     [](const std::string& c) { Dir(c + "/_dat"), Put(c + "/_dat/setup.env"); }, false},
+    {"the file made in _DAT", [](const std::string& c) { Dir(c), Dir(c + "/_DAT"); },
+     [](const std::string& c) { Put(c + "/_DAT/SETUP.ENV"); }, false},
+    {"renamed into place",
+     [](const std::string& c) { Dir(c), Dir(c + "/_DAT"), Put(c + "/_DAT/SETUP.NEW"); },
+     [](const std::string& c) {
+         ASSERT_EQ(rename((c + "/_DAT/SETUP.NEW").c_str(), (c + "/_DAT/SETUP.ENV").c_str()), 0);
+     }, false},
+    {"a directory in its place replaced",
+     [](const std::string& c) { Dir(c), Dir(c + "/_DAT"), Dir(c + "/_DAT/SETUP.ENV"); },
+     [](const std::string& c) {
+         ASSERT_EQ(rmdir((c + "/_DAT/SETUP.ENV").c_str()), 0);
+         Put(c + "/_DAT/SETUP.ENV");
+     }, false},
+    {"made in the directory that _DAT links to",
+     [](const std::string& c) { Dir(c), Dir(c + ".d"), Link(c + ".d", c + "/_DAT"); },
+     [](const std::string& c) { Put(c + ".d/SETUP.ENV"); }, false},
+    {"the directory that _DAT links to made",
+     [](const std::string& c) { Dir(c), Link(c + ".d", c + "/_DAT"); },
+     [](const std::string& c) { Dir(c + ".d"), Put(c + ".d/SETUP.ENV"); }, false},
+    {"made where SETUP.ENV links to",
+     [](const std::string& c) {
+         Dir(c), Dir(c + "/_DAT"), Dir(c + ".d");
+         Link("../../" + std::filesystem::path(c).filename().string() + ".d/s.env",
+              c + "/_DAT/SETUP.ENV");
+     },
+     [](const std::string& c) { Put(c + ".d/s.env"); }, false},
+    {"drive C's directory made", [](const std::string&) {},
+     [](const std::string& c) { Dir(c), Dir(c + "/_DAT"), Put(c + "/_DAT/SETUP.ENV"); }, false},
+    {"made readable in place",
+     [](const std::string& c) {
+         Dir(c), Dir(c + "/_DAT"), Put(c + "/_DAT/SETUP.ENV");
+         ASSERT_EQ(chmod((c + "/_DAT/SETUP.ENV").c_str(), 0), 0);
+     },
+     [](const std::string& c) { ASSERT_EQ(chmod((c + "/_DAT/SETUP.ENV").c_str(), 0644), 0); },
+     true},
+    {"_DAT made searchable in place",
+     [](const std::string& c) {
+         Dir(c), Dir(c + "/_DAT"), Put(c + "/_DAT/SETUP.ENV");
+         ASSERT_EQ(chmod((c + "/_DAT").c_str(), 0), 0);
+     },
+     [](const std::string& c) { ASSERT_EQ(chmod((c + "/_DAT").c_str(), 0755), 0); }, true},
+};
+
+// One row: "" or what went wrong.
+std::string AppearWhileRunning(const Appearing& a, const std::string& c) {
+    setenv("TIKKO_DRIVE_C", c.c_str(), 1);
+    pSetupFileName = DefaultSetupName;
+    TimeSetup = {3, 0, 1};
+    GotSetup = 0;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    fake_sleep::WallStartUs = now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+    ClockSetSource(&fake_sleep::Source);
+    auto look = [] {
+        fake_sleep::WallStartUs += 10000000;
+        ReadSetup();
+    };
+    a.before(c);
+    if (testing::Test::HasFatalFailure()) return "the setting up failed";
+    for (int k = 0; k < 2; ++k) {
+        look();
+        if (GotSetup) return "found before it was there";
+    }
+    a.change(c);
+    if (testing::Test::HasFatalFailure()) return "the change failed";
+    look();
+    if (!GotSetup) return "not found after it came";
+    if (TimeSetup.DateFmt != 5 || TimeSetup.TimeFmt != 2) return "other formats";
+    return "";
+}
+
+TEST_F(TopLineTest, ASetupFileThatComesWhileTheWatchRunsIsFound) {
+    const char* old = std::getenv("TIKKO_DRIVE_C");
+    const std::string saved = old ? old : "";
+    int n = 0;
+    for (const Appearing& a : AppearingCases) {
+        SCOPED_TRACE(a.what);
+        const std::string c = dir + "/c" + std::to_string(n++);
+        if (!a.asUser || geteuid() != 0) {
+            EXPECT_EQ(AppearWhileRunning(a, c), "");
+            continue;
+        }
+        // As nobody, in a directory of nobody's.
+        const std::string home = dir + "/u" + std::to_string(n);
+        ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(report[0]);
+            std::string why = setgid(65534) == 0 && setuid(65534) == 0
+                                  ? AppearWhileRunning(a, home + "/c")
+                                  : "cannot become nobody";
+            if (write(report[1], why.data(), why.size()) < 0) _exit(2);
+            _exit(0);
+        }
+        close(report[1]);
+        std::string why;
+        char buf[256];
+        ssize_t got;
+        while ((got = read(report[0], buf, sizeof buf)) > 0) why.append(buf, size_t(got));
+        close(report[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_EQ(why, "");
+        chmod((home + "/c/_DAT").c_str(), 0755);
+    }
+    ClockSetSource(nullptr);
+    if (old)
+        setenv("TIKKO_DRIVE_C", saved.c_str(), 1);
+    else
+        unsetenv("TIKKO_DRIVE_C");
 }
 
 TEST_F(TopLineTest, ValidFileIsReadOnce) {

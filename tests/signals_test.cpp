@@ -45,7 +45,7 @@ TEST(Signals, EndTheProgramAsF10Does) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                     SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(sig));
-        const std::string d = MakeTempDir();
+        const TempDir d;
         EXPECT_EQ(RunAndSignal(d, {sig}, true), 0);
         const std::string file = ReadFile(d + "/TIKKO.DAT");
         ASSERT_EQ(file.size(), 25u);
@@ -53,14 +53,14 @@ TEST(Signals, EndTheProgramAsF10Does) {
         EXPECT_NE(file.substr(0, 11), " 0:00:00.00");   // some virtual time had passed
     }
     // Stopped, nothing is recorded.
-    const std::string d = MakeTempDir();
+    const TempDir d;
     EXPECT_EQ(RunAndSignal(d, {SIGTERM}, false), 0);
     EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"), "");
 }
 
 // SIGPIPE alone would have killed the program; it goes on, and SIGTERM ends it.
 TEST(Signals, SigpipeEndsNothing) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     EXPECT_EQ(RunAndSignal(d, {SIGPIPE, SIGTERM}, true), 0);
     EXPECT_EQ(ReadFile(d + "/TIKKO.DAT").size(), 25u);
 }

@@ -3,7 +3,9 @@ mlterm 3.9 and foot 1.13 gave to the program's round of queries (their name and 
 their secondary device attributes, the largest sixel picture they take), and models of
 what they do with pictures, as measured in each:
 
-  Konsole  kitty pictures as kitty draws them, but frame edits (a=f) ignored, unanswered
+  Konsole  kitty pictures as kitty draws them, but frame edits (a=f) ignored, unanswered;
+           in sixel a colour defined just before a graphics new line is lost, and the
+           register keeps its own colour (VT340's: 1 is blue)
   mlterm   a sixel picture takes over every cell its painted pixels reach: what it does
            not paint there shows the background; colours also in bytes (form 3)
   foot     a sixel picture cuts the cells its box touches out of the earlier pictures and
@@ -23,7 +25,8 @@ PROFILES = {
     "xterm": dict(ptyterm.TERMINALS["xterm"], version="XTerm(379)", da2="41;379;0"),
     "konsole": {"cell": (8, 17), "border": 1, "kitty": True, "cell_report": True, "sync": None,
                 "da1": "\x1b[?62;1;4c", "version": "Konsole 22.12.3", "da2": "1;115;0",
-                "graphics": (16384, 16384), "ignores_edits": True},
+                "graphics": (16384, 16384), "ignores_edits": True,
+                "loses_colour_before_newline": True},
     "mlterm": {"cell": (10, 19), "border": 0, "kitty": False, "cell_report": True, "sync": 0,
                "da1": "\x1b[?63;1;2;3;4;6;7;15;18;22;29c", "version": None,
                "da2": "24;279;0", "graphics": None, "takes_cells": True},
@@ -33,6 +36,10 @@ PROFILES = {
 }
 
 MORE_RE = re.compile(r"\x1b\[(>q|>c|\?2;4;0S)")
+# A colour definition that a graphics new line follows at once, and VT340's own colours of
+# the first registers, in percent.
+LOST_COLOUR_RE = re.compile(r"#(\d+);\d;\d+;\d+;\d+(?=-)")
+VT340_COLOURS = {0: "0;0;0", 1: "20;20;80", 2: "80;13;13", 3: "20;80;20"}
 
 
 class FakeTerminal(ptyterm.FakeTerminal):
@@ -104,6 +111,10 @@ class PixelScreen(ptyterm.PixelScreen):
         # the form they were given, as the base keeps them.
         data = re.sub(r"#(\d+);3;(\d+);(\d+);(\d+)", lambda m: "#%s;2;%s;%s;%s" % m.groups(),
                       data)
+        if self.profile.get("loses_colour_before_newline"):
+            data = LOST_COLOUR_RE.sub(
+                lambda m: "#%s;2;%s" % (m.group(1), VT340_COLOURS.get(int(m.group(1)), "50;50;50")),
+                data)
         if self.profile.get("cuts_cells") and raster:
             # The cells the box touches lose what lies outside the box.
             w, h = int(raster.group(3)), int(raster.group(4))

@@ -132,12 +132,14 @@ class Run:
             got = self.lcd()
             if got is None:
                 return "%s: the LCD does not fit" % what
-            for y in range(first_row, 200):
+            # Above first_row (the top line's date and time) only the colours must agree.
+            for y in range(200):
                 for x in range(640):
                     v = got[y][x]
-                    if v not in (ink, back) or (v == ink) != want[y][x]:
+                    if v not in (ink, back) or (y >= first_row and (v == ink) != want[y][x]):
                         return "%s: LCD pixel %d,%d is %s, want %s" % (
                             what, x, y, "mixed" if v is None else "%06x" % v,
+                            "ink or background" if y < first_row else
                             "ink" if want[y][x] else "background")
             return None
         self.until(problem)
@@ -223,19 +225,22 @@ def main():
         # Each terminal at 80 x 24: the whole LCD at scale 1, in its way of drawing: kitty
         # edited in place, Konsole's kitty pictures whole (it ignores the edits), sixel
         # changes alone in xterm, whole cells in foot and mlterm, whose colours come in
-        # bytes, exact.
-        terminals = (("kitty", (INK, BACK)), ("xterm-vt340", (INK_PCT, BACK_PCT)),
-                     ("konsole", (INK, BACK)), ("mlterm", (INK, BACK)),
-                     ("foot", (INK_PCT, BACK_PCT)))
-        for terminal, colours in terminals:
-            r = Run(work, terminal, terminal)
+        # bytes, exact; sixel chosen in Konsole, whose pictures start with a colour chosen.
+        terminals = (("kitty", "kitty", (INK, BACK), ()),
+                     ("xterm-vt340", "xterm-vt340", (INK_PCT, BACK_PCT), ()),
+                     ("konsole", "konsole", (INK, BACK), ()),
+                     ("konsole-sixel", "konsole", (INK_PCT, BACK_PCT), ("--graphics", "sixel")),
+                     ("mlterm", "mlterm", (INK, BACK), ()),
+                     ("foot", "foot", (INK_PCT, BACK_PCT), ()))
+        for label, terminal, colours, args in terminals:
+            r = Run(work, label, terminal, args=args)
             r.settle(None, "start")
             r.expect_picture("start", want["start"], colours)
             r.expect_outside_blank("start")
             # Synchronized output where the terminal reports it, not elsewhere.
             synced = b"\x1b[?2026h" in b"".join(b for _, b in r.s.chunks)
             if synced != (PROFILES[terminal]["sync"] == 2):
-                fail("%s: synchronized output %s" % (terminal, "sent" if synced else "missing"))
+                fail("%s: synchronized output %s" % (label, "sent" if synced else "missing"))
             for key, name in ((F7, "history"), (F7, "closed"), (F1, "about"),
                               (b"x", "about-closed")):
                 r.key(key, name)
@@ -247,19 +252,19 @@ def main():
             r.resize(50, 160)
             p = place(160, 50, *r.cell, r.limit)
             if p[2] != (1 if r.limit else 2) or r.lcd()[10:] != before:
-                fail("%s: not the same picture at scale %d" % (terminal, p[2]))
+                fail("%s: not the same picture at scale %d" % (label, p[2]))
             r.expect_outside_blank("scale %d" % p[2])
             # Smaller cells (a zoomed-out font): 170 x 30 cells of 3 x 7 pixels hold no
             # LCD in pixels: the text rendition, centred, the picture gone.
             r.resize(30, 170, (3, 7))
             r.expect_no_pixels("text at 170 x 30")
             if r.screen.text(2 + 2, 45 + 31, 45 + 48) != "TT after last lap":
-                fail("%s: no text rendition after the resize" % terminal)
+                fail("%s: no text rendition after the resize" % label)
             r.resize(24, 80, r.fake.profile["cell"])
             if r.lcd()[10:] != before:
-                fail("%s: the picture did not come back at 80 x 24" % terminal)
+                fail("%s: the picture did not come back at 80 x 24" % label)
             r.finish("F10" if terminal != "xterm-vt340" else "Ctrl-C", 2)
-            print("%s: done" % terminal)
+            print("%s: done" % label)
 
         # xterm in its default VT420 mode draws no sixel: at 80 x 24 the text rendition.
         r = Run(work, "vt420", "xterm")

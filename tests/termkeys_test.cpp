@@ -155,22 +155,63 @@ TEST(TermKeys, SequencesBackToBackInOneRead) {
     EXPECT_EQ(keys, expected);
 }
 
-TEST(TermKeys, EscAloneWaitsForQuiet) {
+TEST(TermKeys, EscAloneWaitsForADigit) {
     Read d;
     EXPECT_TRUE(FeedAll(&d, "\x1b").empty());
     EXPECT_TRUE(TermReadPending(&d.r));
-    EXPECT_EQ(TermReadDue(&d.r), kT + TermQuietUs);
-    // Not yet quiet long enough.
-    EXPECT_TRUE(d.Quiet(kT + TermQuietUs - 1).empty());
-    EXPECT_EQ(d.Quiet(kT + TermQuietUs), Keys{KEY_ESC});
+    EXPECT_EQ(TermReadDue(&d.r), kT + TermEscDigitUs);
+    // Not yet waited long enough.
+    EXPECT_TRUE(d.Quiet(kT + TermEscDigitUs - 1).empty());
+    EXPECT_EQ(d.Quiet(kT + TermEscDigitUs), Keys{KEY_ESC});
     EXPECT_FALSE(TermReadPending(&d.r));
     EXPECT_EQ(TermReadDue(&d.r), -1);
     // Quiet again with nothing pending gives nothing.
     EXPECT_TRUE(d.Quiet().empty());
-    // A read after the quiet time that did not see it first still takes the Esc first.
+}
+
+// Esc then a digit, typed one after the other or as Alt with the digit, is F1 to F10;
+// anything else after the Esc shows it was the Esc key, at once.
+TEST(TermKeys, EscThenADigitIsAFunctionKey) {
+    const long long wait = TermEscDigitUs;
+    const unsigned short f[11] = {0,      KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5,
+                                  KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10};
+    const struct {
+        const char* what;
+        std::string after;   // read this long after the Esc
+        long long at;
+        Keys keys;           // all of it, the Esc's read included
+    } cases[] = {
+        {"Esc 1, in one read (Alt-1)", "1", 0, {f[1]}},
+        {"Esc 5 a person typed", "5", 300000, {f[5]}},
+        {"Esc 9 just within the wait", "9", wait - 1, {f[9]}},
+        {"Esc 0 is F10", "0", 200000, {f[10]}},
+        {"Esc, then 7 too late", "7", wait, {KEY_ESC, KeyWordOfChar('7')}},
+        {"Esc, then a letter", "x", 200000, {KEY_ESC, KeyWordOfChar('x')}},
+        {"Esc, then F3's sequence", "\x1bOR", 200000, {KEY_ESC, KEY_F3}},
+        {"Esc, then F10's sequence", "\x1b[21~", 200000, {KEY_ESC, KEY_F10}},
+        {"Esc 2 then more keys", "2 \x1b[21~", 100000, {f[2], KEY_SPACE, KEY_F10}},
+        {"Esc Esc 3", "\x1b" "3", 100000, {KEY_ESC, f[3]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Read d;
+        if (c.at == 0) {
+            d.Feed("\x1b" + c.after, kT);
+        } else {
+            d.Feed("\x1b", kT);
+            // The front end's wait asks the reader at the deadline it named, if it came.
+            if (TermReadDue(&d.r) <= kT + c.at) d.Quiet(kT + c.at);
+            d.Feed(c.after, kT + c.at);
+        }
+        d.Quiet();
+        EXPECT_EQ(d.keys, c.keys);
+    }
+    // The digit after a late Esc that the wait did not see pass first: still the Esc key.
     Read late;
     late.Feed("\x1b");
-    EXPECT_EQ(late.Feed("x", kT + TermQuietUs), (Keys{KEY_ESC, 0x2D78}));
+    EXPECT_EQ(late.Feed("4", kT + wait), (Keys{KEY_ESC, KeyWordOfChar('4')}));
+    EXPECT_EQ(Decode("\x1b" "0"), Keys{KEY_F10});
+    EXPECT_EQ(DecodeByteByByte("\x1b" "1\x1b" "0"), (Keys{KEY_F1, KEY_F10}));
 }
 
 TEST(TermKeys, EscFollowedBySequenceOrControl) {

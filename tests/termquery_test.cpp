@@ -181,11 +181,11 @@ TEST(TermQuery, AnswersThatComeSlowlyAreNoKeys) {
     }
 }
 
-// Esc pressed alone is the Esc key, at once where no answer is awaited, and within the
-// limit where one is; what comes after a waiting Esc so late that it is no reply's
-// second byte shows the Esc was a key.
+// Esc pressed alone is the Esc key once the wait for a digit passed, whether an answer
+// is awaited or not (the wait covers a reply's too); what comes after a waiting Esc so
+// late that it is no reply's second byte, nor a digit, shows the Esc was a key.
 TEST(TermQuery, EscAloneIsStillTheEscKey) {
-    const long long q = TermQuietUs, gap = TermGapUs;
+    const long long digit = TermEscDigitUs;
     const struct {
         const char* what;
         bool await;
@@ -195,11 +195,11 @@ TEST(TermQuery, EscAloneIsStillTheEscKey) {
         long long afterAt;
         long long keyAt;      // when the Esc is the Esc key, after the Esc
     } cases[] = {
-        {"nothing awaited", false, "", 0, "", 0, q},
-        {"an answer awaited", true, "", 0, "", 0, gap},
+        {"nothing awaited", false, "", 0, "", 0, digit},
+        {"an answer awaited", true, "", 0, "", 0, digit},
         {"awaited, then a key", true, "", 0, "x", 100000, 100000},
-        {"awaited, the answer came", true, "\x1b[?62;c", 10000, "", 0, q},
-        {"awaited too long", true, "", TermAwaitUs, "", 0, q},
+        {"awaited, the answer came", true, "\x1b[?62;c", 10000, "", 0, digit},
+        {"awaited too long", true, "", TermAwaitUs, "", 0, digit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,7 +6,10 @@
   count (the kitty picture comes); Esc pressed alone is still the Esc key;
 - a paste (bracketed paste, which the program turns on) is no keys, whole or cut into
   reads; the mode goes off on the way out, F10 and a crash alike;
-- a dozen clicks in one read are a dozen clicks, in order with the keys around them.
+- a dozen clicks in one read are a dozen clicks, in order with the keys around them;
+- Esc then a digit, typed one after the other, is a function key: Esc 7 opens the history
+  window, a lone Esc closes it once the wait for a digit has passed, Esc 0 ends the
+  program as F10 does.
 
 Usage: ttyinput.py TIKKO SOURCE_DIR
 """
@@ -184,12 +187,37 @@ def clicks(work):
         fail("clicks: the record holds %s" % r.events())
 
 
+def screen_text(r):
+    screen = r.s.replay()
+    return "\n".join(screen.text(y, 0, screen.cols) for y in range(screen.rows))
+
+
+def esc_digits(work):
+    """Esc, then 7 a moment later (a read of its own); a lone Esc; Esc, then 0."""
+    r = Run(work, "escdigit")
+    r.s.send(ESC)
+    time.sleep(0.2)
+    r.s.send(b"7")
+    if not until(lambda: r.events() == ["key F7"] and "History" in screen_text(r)):
+        fail("Esc 7: no F7, no history window (%s)" % r.events())
+    r.s.send(ESC)
+    if not until(lambda: r.events() == ["key F7", "key Esc"] and
+                 "History" not in screen_text(r) and "Total Time" in screen_text(r)):
+        fail("lone Esc: the history window not closed (%s)" % r.events())
+    r.s.send(ESC)
+    time.sleep(0.2)
+    r.finish(b"0")
+    if r.events() != ["key F7", "key Esc", "key F10"]:
+        fail("Esc 0: the record holds %s, not F7, Esc, F10" % r.events())
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tikko_ttyinput_")
     try:
         slow_answers(work)
         pastes(work)
         clicks(work)
+        esc_digits(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if FAILS:

@@ -67,4 +67,22 @@ TEST(Utf8, CharLengthAndBadPieces) {
     }
 }
 
+// A text in a message: one line, no control character, no byte that is no UTF-8; the rest,
+// a DOS name's backslashes too, as it is.
+TEST(Utf8, ShownAsAMessageShowsIt) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"TIKKO.DAT", "TIKKO.DAT"},
+        {"C:\\LAPS\\RUN.DAT", "C:\\LAPS\\RUN.DAT"},
+        {"a\nb", "a\\nb"},
+        {"\t\r\x1b[2J", "\\t\\r\\e[2J"},
+        {std::string("\x01\0\x7f", 3), "\\x01\\x00\\x7f"},
+        {"\xc2\x9b" "1m", "\\xc2\\x9b" "1m"},       // U+009B, a C1 control
+        {"\xc2\xa0\xc3\xa9\xe2\x95\x90", "\xc2\xa0\xc3\xa9\xe2\x95\x90"},   // U+00A0, é, ═
+        {"\xff\xe2\x95", "\\xff\\xe2\\x95"},       // a stray byte, a character cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8Shown(c.text), c.shown) << c.text;
+}
+
 }  // namespace

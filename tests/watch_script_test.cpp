@@ -23,7 +23,7 @@ const char* WorkedExample =
     "wait 10\nsnap shot.pbm\n";
 
 TEST(Watch, WorkedExampleGivesItsFigures) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d, WorkedExample);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"),
@@ -47,7 +47,7 @@ TEST(Watch, WorkedExampleGivesItsFigures) {
 }
 
 TEST(Watch, CountdownSignAndToneOncePerLap) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     // Lap 1 lasts 1:02.50. Then lap 2 is looked at 40 s and 65 s in; lap 3 runs exactly
     // as long as lap 2 and then one hundredth longer.
     const TikkoRun r = RunTikko(d,
@@ -76,7 +76,7 @@ TEST(Watch, CountdownSignAndToneOncePerLap) {
 }
 
 TEST(Watch, LapOneHasNoCountdownAndToneCanBeToggledOff) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d,
                                 "key S\nkey F3\nwait 2\nsnap a.pbm\nkey Space\nkey S\n"
                                 "wait 3\nkey F10\n");
@@ -86,7 +86,7 @@ TEST(Watch, LapOneHasNoCountdownAndToneCanBeToggledOff) {
 }
 
 TEST(Watch, ResetAndStartBeginANewSeries) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     // Ignored keys on the way: Space and F5 while fresh, F3 while running, F5 after reset.
     const TikkoRun r = RunTikko(d,
                                 "key Space\nkey F5\nwait 1\n"
@@ -121,7 +121,7 @@ TEST(Watch, StateTable) {
         {"end of script: switched off, no final split", "key F3\nwait 1\n", ""},
     };
     for (const Case& c : cases) {
-        const std::string d = MakeTempDir();
+        const TempDir d;
         const TikkoRun r = RunTikko(d, c.script);
         EXPECT_EQ(r.status, 0) << c.name << r.err;
         EXPECT_EQ(ReadFile(d + "/TIKKO.DAT"), c.file) << c.name;
@@ -143,7 +143,7 @@ std::string Laps(int n) {
 }
 
 TEST(Watch, SeventhSplitDropsLapOneFromTheList) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     std::string script = "key F3\n";
     for (int k = 1; k <= 7; ++k) script += "wait " + std::to_string(k) + "\nkey Space\n";
     script += "snap a.pbm\nkey F5\n";
@@ -164,7 +164,7 @@ TEST(Watch, SeventhSplitDropsLapOneFromTheList) {
 }
 
 TEST(Watch, RestartRestoresTheSeriesAndContinuesIt) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     // Foreign lines, an LF-only line and a last line without its end are all in the file.
     WriteFile(d + "/TIKKO.DAT", " 0:00:01.00  0:00:01.00\r\nnot a lap\r\n"
                                 " 0:00:02.00  0:00:03.00\n"
@@ -202,7 +202,7 @@ TEST(Watch, RestartRestoresTheSeriesAndContinuesIt) {
 }
 
 TEST(Watch, RestartWithThreeLapsLeavesTheOtherRowsEmpty) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/laps.txt", Laps(3));
     const TikkoRun r = RunTikko(d, "snap a.pbm\n", "laps.txt");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -215,7 +215,7 @@ TEST(Watch, RestartWithThreeLapsLeavesTheOtherRowsEmpty) {
 }
 
 TEST(Watch, NewSeriesKeepsTheOldFileAsBackup) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/TIKKO.DAT", Laps(2));
     WriteFile(d + "/TIKKO.DAT.bak", "older backup\r\n");
     // Reset then F10 without a start keeps the file; a reset and a start begin anew.
@@ -234,7 +234,7 @@ TEST(Watch, NewSeriesKeepsTheOldFileAsBackup) {
 }
 
 TEST(Watch, LapsThatCannotBeWrittenAreReportedWithExitThree) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d, "key F3\nwait 1\nkey Space\nwait 2\nkey F10\n",
                                 "/dev/full");
     EXPECT_EQ(r.status, 3);
@@ -250,7 +250,7 @@ TEST(Watch, LapsThatCannotBeWrittenAreReportedWithExitThree) {
 // From the first lap that cannot be written the screen says so, under the file's label,
 // and the tone sounds once.
 TEST(Watch, UnsavedLapsShowASignAndSoundOnce) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d,
                                 "key F3\nwait 1\nsnap before.pbm\n"
                                 "key Space\nwait 1\nsnap first.pbm\n"
@@ -290,7 +290,7 @@ TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
         for (int k = 0; k < 14; ++k) s += "wait 0.5\nkey Space\n";
         return s;
     }() + "key F5\n";
-    const std::string d = MakeTempDir();
+    const TempDir d;
     const TikkoRun r = RunTikko(d,
                                 "clock 2024-03-05 09:04:50.00\n" + laps +
                                 "snap stopped1.pbm\nwait 3\nsnap stopped2.pbm\n"
@@ -300,7 +300,7 @@ TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
                                 "key F1\nsnap about1.pbm\nwait 60\nsnap about2.pbm\nkey F10\n");
     ASSERT_EQ(r.status, 0) << r.err;
     // The same keys with no time between them: no clock change, nothing for the refresh to do.
-    const std::string e = MakeTempDir();
+    const TempDir e;
     const TikkoRun q = RunTikko(e, "clock 2024-03-05 09:04:50.00\n" + laps +
                                        "key F3\nkey F7\nkey Down\nsnap history3.pbm\nkey Esc\n");
     ASSERT_EQ(q.status, 0) << q.err;
@@ -330,7 +330,7 @@ TEST(Watch, TheTopLineClockGoesOnBetweenKeysInEveryWindow) {
 // Times are taken modulo a day, as the README and the manual say: a series that passes 24
 // hours shows and writes its total without the whole day.
 TEST(Watch, ASeriesLongerThanADayWraps) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/TIKKO.DAT", Line("23:59:59.00", "23:59:59.00"));
     const TikkoRun r = RunTikko(d, "key F3\nwait 2\nsnap a.pbm\nkey F10\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -341,7 +341,7 @@ TEST(Watch, ASeriesLongerThanADayWraps) {
 }
 
 TEST(Watch, InvalidTimeTextsAreSkippedLikeForeignLines) {
-    const std::string d = MakeTempDir();
+    const TempDir d;
     WriteFile(d + "/TIKKO.DAT", " 0:00:01.00  0:00:01.00\r\n"
                                 " 0:61:00.00  0:00:01.00\r\n"   // minutes out of range
                                 "24:00:00.00  0:00:01.00\r\n"   // hours out of range
@@ -368,7 +368,7 @@ TEST(Watch, LongNamesKeepTheirEndInTheLabel) {
         {"a-very-long-lap-file-name.dat", "-file-name"},
     };
     for (const Case& c : cases) {
-        const std::string d = MakeTempDir();
+        const TempDir d;
         const TikkoRun r = RunTikko(d, "snap a.pbm\n", "'" + c.name + "'", "TIKKO_DRIVE_C=" + d);
         ASSERT_EQ(r.status, 0) << r.err;
         const Picture a = ReadPbm(d + "/a.pbm");

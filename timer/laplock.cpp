@@ -1,8 +1,10 @@
 // The lock that keeps a second Tikko off the lap file, and the check before each append
 // that the name still leads to the locked file.
 #include <cstdlib>
+#include <sys/stat.h>
 #include "machine/dosfile.h"
 #include "machine/doslock.h"
+#include "machine/lapname.h"
 #include "timer/laplock.h"
 #include "timer/lapreport.h"
 #include "timer/tikko.h"
@@ -14,6 +16,19 @@ static DLOCK LapLock;
 static bool LockWanted = false;
 // Where no lock can be had: the file the watch writes to all the same, once it has.
 static DFILEID Unlocked;
+
+void (*pLapLockMoved)(unsigned long long dev, unsigned long long ino);
+
+// The lock is on the file that the lap file's name leads to now.
+static int LockAt(DLOCK* l, bool create) {
+    return dlock(l, LapNameOf(filnam.c_str()).file.c_str(), create);
+}
+
+static void TellLockMoved() {
+    struct stat st;
+    if (pLapLockMoved && LapLock.fd >= 0 && fstat(LapLock.fd, &st) == 0)
+        pLapLockMoved(st.st_dev, st.st_ino);
+}
 
 void UnlockLapFile() {
     dunlock(&LapLock, true);
@@ -28,7 +43,9 @@ bool LockLapFile() {
         // and removes a file it made for nothing.
         std::atexit(ReportLapsAtExit);
     }
-    return dlock(&LapLock, filnam.c_str(), true) != DLOCK_BUSY;
+    const int r = LockAt(&LapLock, true);
+    TellLockMoved();
+    return r != DLOCK_BUSY;
 }
 
 bool RelockLapFile(const std::string& name) {
@@ -39,6 +56,7 @@ bool RelockLapFile(const std::string& name) {
     if (r == DLOCK_HELD) {
         dunlock(&LapLock, false);
         LapLock = fresh;
+        TellLockMoved();
     }
     Unlocked = DFILEID();
     return true;
@@ -60,7 +78,7 @@ LapStreamState CheckLapStream(DFILE* f) {
         return LAP_STREAM_LOCKED;
     }
     DLOCK fresh;
-    const int r = dlock(&fresh, filnam.c_str(), false);
+    const int r = LockAt(&fresh, false);
     if (r == DLOCK_BUSY) return LAP_STREAM_BUSY;
     // Laps that someone else put there would run on into this watch's series.
     if (id.size > 0) {
@@ -73,6 +91,7 @@ LapStreamState CheckLapStream(DFILE* f) {
     }
     dunlock(&LapLock, false);
     LapLock = fresh;
+    TellLockMoved();
     Unlocked = DFILEID();
     return dlockon(&LapLock, id) ? LAP_STREAM_LOCKED : LAP_STREAM_MOVED;
 }

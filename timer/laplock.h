@@ -6,8 +6,8 @@ struct DFILE;
 
 namespace tikko {
 
-// Locks the lap file against a second Tikko (making an empty one when it is missing), for
-// the whole run. False when another Tikko holds it. Where no lock can be had (no such
+// Locks the lap file (the file its name leads to, machine/lapname.h) against a second
+// Tikko, making an empty one when it is missing, for the whole run. False when another Tikko holds it. Where no lock can be had (no such
 // directory, a file system without locks) the program goes on without one.
 bool LockLapFile();
 // The lock after the old series has gone to the backup: the lock went with it, so the
@@ -30,5 +30,9 @@ enum LapStreamState {
 LapStreamState CheckLapStream(DFILE* f);
 // Lets the lock go, removing a file it made that is still empty.
 void UnlockLapFile();
+
+// Called with the device and inode of the file locked, each time a lock is taken or moves
+// to another file; the wiring names the key socket after it. Null: nobody asks.
+extern void (*pLapLockMoved)(unsigned long long dev, unsigned long long ino);
 
 }  // namespace tikko

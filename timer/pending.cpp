@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include "machine/dosfile.h"
-#include "machine/dospath.h"
+#include "machine/lapname.h"
 #include "timer/lapindex.h"
 #include "timer/laplock.h"
 #include "timer/pending.h"
@@ -108,10 +108,9 @@ void BeginSeries() {
     // symbolic link stays one: the file it leads to is kept beside itself, and the new
     // series is begun where that file was.
     HeldSeries = 0;
-    const std::string host = DosPath(filnam.c_str());
-    const std::string target = LinkTarget(host);
-    const std::string file = target == host ? filnam : target;
-    const std::string bak = file + ".bak";
+    const LapName name = LapNameOf(filnam.c_str());
+    const std::string& file = name.file;
+    const std::string& bak = name.backup;
     long long size = 0;
     const bool keep = disregular(file.c_str(), &size) && size > 0;
     if (keep && drename(file.c_str(), bak.c_str()) != 0) {

@@ -45,6 +45,13 @@ ok "fields: Section utils, Depends $depends, Recommends $(field Recommends)"
 bin=$root/usr/bin/tikko
 [ -x "$bin" ] || fail "no /usr/bin/tikko"
 if readelf -S "$bin" | grep -Eq '\.symtab|\.debug_'; then fail "/usr/bin/tikko is not stripped"; fi
+# Hardened as Debian's own packages: every symbol bound at start, read-only relocations,
+# the checked buffer calls and the stack guard.
+grep -Eq 'FLAGS.*\bNOW\b|BIND_NOW' <<<"$(readelf -d "$bin")" || fail "/usr/bin/tikko is not linked with -z now"
+grep -q GNU_RELRO <<<"$(readelf -lW "$bin")" || fail "/usr/bin/tikko has no read-only relocations"
+symbols=$(nm -D "$bin")
+grep -q '__[a-z]*_chk@' <<<"$symbols" || fail "/usr/bin/tikko calls no checked functions (_FORTIFY_SOURCE)"
+grep -q '__stack_chk_fail@' <<<"$symbols" || fail "/usr/bin/tikko has no stack guard"
 out=$("$bin" --version) || fail "--version: exit $?"
 [ "$out" = "tikko $version" ] || fail "--version said: $out"
 printf ' 0:01:00.00  0:01:00.00\r\n 0:00:55.00  0:01:55.00\r\n' >"$root/LAPS.DAT"
@@ -96,10 +103,24 @@ zcat "$root/usr/share/doc/tikko/changelog.gz" | head -n 1 | grep -q "^tikko ($ve
     fail "the changelog does not begin with version $version"
 ok "copyright and changelog"
 
+# The README's links and pictures lead to files of the package (the licence is in the
+# copyright file).
+doc=$root/usr/share/doc/tikko
+links=$(grep -o '](\([^)#]*\)' "$doc/README.md" | sed 's/^](//' | grep -v -e '^http' -e '^LICENSE$')
+[ -n "$links" ] || fail "no links found in the installed README"
+for l in $links; do [ -e "$doc/$l" ] || fail "the installed README links to $l, which is not there"; done
+ok "the README's links lead to installed files"
+
 if command -v lintian >/dev/null; then
-    report=$(lintian --fail-on none "$deb" 2>&1 | grep -v '^running with root privileges')
+    report=$(lintian --pedantic --display-info --fail-on none "$deb" 2>&1 |
+        grep -v '^running with root privileges')
     [ -n "$report" ] && echo "$report"
     if grep -q '^E:' <<<"$report"; then fail "lintian reports errors"; else ok "lintian: no errors"; fi
+    if grep -q ' hardening-' <<<"$report"; then
+        fail "lintian --pedantic: the program is not hardened"
+    else
+        ok "lintian --pedantic: no hardening tags"
+    fi
 else
     echo "SKIP: lintian is not installed"
 fi

@@ -21,6 +21,7 @@ struct KittyTermView : PixelTermView {
     bool refused = false;   // it refused an edit: resend from the next Begin on
     std::string imageId = std::to_string(EditedImage);
     std::string data;   // the picture of one command
+    KittyDeflate deflate;
 
     using PixelTermView::PixelTermView;
 
@@ -55,7 +56,7 @@ struct KittyTermView : PixelTermView {
         for (const LcdRect& r : changed) {
             data.clear();
             const bool rgb = KittyRgbZSmaller((long)r.w * r.h * s * s);
-            if (rgb) KittyRgbZ(data, ScreenMem, r, s, colours);
+            if (rgb) KittyRgbZ(data, &deflate, ScreenMem, r, s, colours);
             else KittyPng(data, ScreenMem, r, s, colours);
             // X=1: the rectangle replaces what was there.
             KittyCommand(out,

@@ -78,21 +78,28 @@ void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
     png_destroy_write_struct(&png, &info);
 }
 
-void KittyRgbZ(std::string& out, const unsigned char* mem, LcdRect r, int scale,
-               const KittyColours& colours) {
+KittyDeflate::~KittyDeflate() {
+    if (ready) deflateEnd(&z);
+}
+
+void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdRect r,
+               int scale, const KittyColours& colours) {
+    z_stream& z = d->z;
+    // The smallest window and little memory: the pictures are small.
+    if (!d->ready) d->ready = deflateInit2(&z, 9, Z_DEFLATED, 9, 2, Z_DEFAULT_STRATEGY) == Z_OK;
+    else if (deflateReset(&z) != Z_OK) return;
+    if (!d->ready) return;
     const int width = r.w * scale;
-    std::string row((size_t)width * 3, '\0');
-    z_stream z = {};
-    // The smallest window and little memory: the pictures are small, and a large window
-    // costs more to set up than it saves.
-    if (deflateInit2(&z, 9, Z_DEFLATED, 9, 2, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    std::string& row = d->row;
+    row.resize((size_t)width * 3);
     const size_t start = out.size();
     unsigned char buf[4096];
+    bool ok = true;
     auto pump = [&](int flush) {
         do {
             z.next_out = buf;
             z.avail_out = sizeof buf;
-            deflate(&z, flush);
+            ok = ok && deflate(&z, flush) != Z_STREAM_ERROR;
             out.append((const char*)buf, sizeof buf - z.avail_out);
         } while (z.avail_out == 0);
     };
@@ -110,7 +117,7 @@ void KittyRgbZ(std::string& out, const unsigned char* mem, LcdRect r, int scale,
         }
     }
     pump(Z_FINISH);
-    if (deflateEnd(&z) != Z_OK) out.resize(start);
+    if (!ok) out.resize(start);
 }
 
 bool KittyRgbZSmaller(long pixels) {

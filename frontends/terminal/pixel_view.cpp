@@ -57,16 +57,25 @@ PixelPlace PixelTermView::Place(const TermSize& size) const {
 void PixelTermView::Begin(const TermSize& size) {
     place = Place(size);
     all = true;
+    behind = false;
 }
 
 void PixelTermView::Frame(std::string& out) {
+    credit = std::min(credit + PixelBytesPerFrame, PixelBytesCredit);
+    behind = false;
+    const size_t start = out.size();
     if (all) {
         DrawAll(out);
     } else {
         if (!std::memcmp(ScreenMem, shown, sizeof shown)) return;
+        if (credit <= 0) {
+            behind = true;
+            return;
+        }
         LcdChangedRects(ScreenMem, shown, RectOverhead(), &rects);
         DrawChanges(out, rects);
     }
+    credit -= (long)(out.size() - start);
     std::memcpy(shown, ScreenMem, sizeof shown);
     all = false;
 }

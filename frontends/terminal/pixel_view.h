@@ -32,11 +32,21 @@ PixelPlace PixelPlaceAt(const TermSize& size, int scale);
 // NO_COLOR set black on white, since a picture must have colours of its own.
 void PixelColours(unsigned char back[3], unsigned char ink[3]);
 
+// The most a pixel view sends while it runs: 2,000 bytes a frame, 100 KB a second at 50
+// frames, on average. A window's picture may go at once from a credit of ten frames'
+// worth, which running frames of a few hundred bytes keep full.
+constexpr long PixelBytesPerFrame = 2000, PixelBytesCredit = 10 * PixelBytesPerFrame;
+
 struct PixelTermView : TermView {
     // Its drawing is how they draw in the terminal at hand, set before they are asked to fit.
     const TermLook& look;
     PixelPlace place;
     bool all = true;   // the next frame sends the whole picture
+    // Bytes the view may still send; a frame goes while some are left, and each Frame
+    // adds a frame's worth. Where a running frame costs more (sixel at absurd cells and
+    // scales), frames are left out until it is paid.
+    long credit = PixelBytesCredit;
+    bool behind = false;
     // What the terminal shows, as screen memory.
     unsigned char shown[ScreenHeight * ScreenStride] = {};
     std::vector<LcdRect> rects;
@@ -47,6 +57,7 @@ struct PixelTermView : TermView {
     void Frame(std::string& out) override;
     bool CellToLcd(int col, int row, int* x, int* y) const override;
     bool PixelToLcd(int px, int py, int* x, int* y) const override;
+    bool Behind() const override { return behind; }
 
 protected:
     // Where the LCD goes in a terminal of this size; scale 0 where it cannot.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -72,7 +73,10 @@ public:
 private:
     bool StartTerminal();
     void Send();
-    bool MayDraw() const { return TermWriterIdle(writer_); }
+    // No frame while the round of queries is open (its answers choose the view), nor
+    // while the terminal has not taken the last one.
+    bool MayDraw() const { return roundEnd_ < 0 && TermWriterIdle(writer_); }
+    void EndRound();
     void DrawFrame();
     void Resize();
     void AfterOutput();
@@ -95,6 +99,7 @@ private:
     // What the terminal said in the round of queries and since; the input's keys, presses
     // and answers.
     TermReader reader_;
+    long long roundEnd_ = -1;       // while the round of queries is open: its deadline
     bool pixelsRuledOut_ = false;   // inside tmux or screen, or on the Linux console
     bool roundLate_ = false;        // the round ended on its deadline, not on the last answer
     // The terminal refused kitty's pictures: once, the edits (whole pictures follow);
@@ -135,14 +140,15 @@ void TerminalFrontend::Send() {
 void TerminalFrontend::SetRestoreText() {
     restore_.clear();
     TermModesOff(restore_);
-    if (reader_.answers.sync) restore_ += SyncEnd;
     if (view_) view_->End(restore_);
     AppendCap(restore_, TermCap("sgr0"));
     AppendMove(restore_, views_.look, std::max(0, TermDescSize(STDOUT_FILENO).rows - 1), 0);
     for (const char* cap : {"cnorm", "rmcup"}) AppendCap(restore_, TermCap(cap));
-    // A crash may cut a frame: its text first ends whatever sequence was open.
-    TermSetRestoreText("\x18\x1b\\" + restore_, TermWriterFd(writer_),
-                       TermWriterShared(writer_));
+    // A crash may cut a frame: its text first ends whatever sequence was open, and the
+    // synchronized update, which it cannot tell begun or not.
+    TermSetRestoreText(std::string("\x18\x1b\\") + (reader_.answers.sync ? SyncEnd : "") +
+                           restore_,
+                       TermWriterFd(writer_), TermWriterShared(writer_));
 }
 
 // What the program turns on besides the input modes: the alternate screen, no cursor.
@@ -156,11 +162,14 @@ std::string TerminalFrontend::EnterText() const {
 
 // The restore through the writer: a frame half sent goes first if the terminal takes it
 // soon, else it is dropped; what the terminal has not taken by the end is dropped too.
+// A frame cut inside its synchronized update ends it, and only such a frame: an end
+// without a begin is a fault to the terminal (kitty logs it).
 void TerminalFrontend::PutBack() {
     const long long start = ClockElapsedUs();
     TermWriterDrain(&writer_, start + FrameTailUs);
+    const bool syncOpen = TermWriterLeftOpen(writer_, SyncBegin, SyncEnd);
     TermWriterDrop(&writer_);
-    TermWriterSend(&writer_, restore_);
+    TermWriterSend(&writer_, syncOpen ? SyncEnd + restore_ : restore_);
     TermWriterDrain(&writer_, start + PutBackUs);
     TermWriterDrop(&writer_);
     TermPutModesBack();
@@ -191,16 +200,19 @@ void TerminalFrontend::DrawFrame() {
     if (bellWaits_) out_ += '\a';
     bellWaits_ = false;
     Send();
-    versionShown_ = ScreenVersion;
     needFull_ = false;
     FrameShown(&pace_, ClockTodUs());
+    // A view that held changes back is asked again at the next slot.
+    const bool behind = view_ && view_->Behind();
+    versionShown_ = behind ? ScreenVersion - 1 : ScreenVersion;
+    if (behind) pace_.pending = true;
 }
 
 // The terminal took what waited: a frame held back meanwhile goes now, and so does the
 // bell.
 void TerminalFrontend::AfterOutput() {
     if (!TermWriterFlush(&writer_)) return;
-    if (needFull_ || (pace_.pending && FrameMayGo(pace_, ClockTodUs()))) {
+    if (MayDraw() && (needFull_ || (pace_.pending && FrameMayGo(pace_, ClockTodUs())))) {
         DrawFrame();
     } else if (bellWaits_) {
         bellWaits_ = false;
@@ -227,7 +239,7 @@ void TerminalFrontend::Stop() {
     if (haveOurModes_) tcsetattr(STDIN_FILENO, TCSANOW, &ourModes_);
     TermDrainWake();
     out_ = EnterText();
-    TermModesOn(&modes_, out_);
+    if (roundEnd_ < 0) TermModesOn(&modes_, out_);
     Send();
     Resize();
 }
@@ -253,8 +265,24 @@ bool TerminalFrontend::PushKeys(const std::vector<TermToken>& tokens) {
     return any;
 }
 
-// Answers that came after the round, and a picture the terminal refused, change the view.
+// The round of queries is over: the input modes go on, and the first frame goes out at
+// once, in the view the answers chose.
+void TerminalFrontend::EndRound() {
+    roundLate_ = !reader_.answers.done;
+    roundEnd_ = -1;
+    TermModesOn(&modes_, out_);
+    Send();
+    needFull_ = true;
+    if (MayDraw()) DrawFrame();
+}
+
+// The last answer of the round, answers that came after it, and a picture the terminal
+// refused, change the view.
 void TerminalFrontend::AfterReplies() {
+    if (roundEnd_ >= 0) {
+        if (TermRoundOver(reader_, roundEnd_, ClockElapsedUs())) EndRound();
+        return;
+    }
     bool redraw = false;
     TermAnswers& a = reader_.answers;
     if (roundLate_ && a.done) {
@@ -317,6 +345,7 @@ bool TerminalFrontend::Open() {
     Send();
 
     reader_ = TermReader{};
+    roundEnd_ = -1;
     roundLate_ = false;
     kittyRefusals_ = 0;
     view_ = nullptr;
@@ -324,14 +353,15 @@ bool TerminalFrontend::Open() {
     TermCatchCrashes(&handlers_);
     pixelsRuledOut_ =
         TermPixelsRuledOut(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
-    if (TermQueryWanted(mode_, pixelsRuledOut_))
-        roundLate_ = !TermQueryRound(&reader_, &writer_,
-                                     [this](const std::vector<TermToken>& t) { PushKeys(t); });
-    TermModesOn(&modes_, out_);
-    Send();
-
+    // Nothing is drawn yet: the first frame shows the screen the program draws next,
+    // whole, as soon as it is asked for (or as soon as the round ends).
     needFull_ = true;
-    if (MayDraw()) DrawFrame();
+    if (TermQueryWanted(mode_, pixelsRuledOut_)) {
+        roundEnd_ = TermRoundBegin(&reader_, &writer_, ClockElapsedUs());
+    } else {
+        TermModesOn(&modes_, out_);
+        Send();
+    }
     return true;
 }
 
@@ -370,6 +400,7 @@ void TerminalFrontend::Wait(long long until_us) {
         if (StopRequest() != STOP_NONE) return;
         if (stopTyped_) Stop();
         const long long now = ClockElapsedUs();
+        if (roundEnd_ >= 0 && TermRoundOver(reader_, roundEnd_, now)) EndRound();
         const long long due = TermReadDue(&reader_);
         if (due >= 0 && now >= due) {
             tokens.clear();
@@ -387,15 +418,19 @@ void TerminalFrontend::Wait(long long until_us) {
         if (pace_.pending && MayDraw())
             wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (TermReadDue(&reader_) >= 0) wake = std::min(wake, TermReadDue(&reader_));
+        if (roundEnd_ >= 0) wake = std::min(wake, roundEnd_);
         const long long us = std::max(0LL, wake - now);
         struct timespec ts = {(time_t)(us / 1000000), (long)(us % 1000000 * 1000)};
 
-        struct pollfd fds[5] = {{STDIN_FILENO, POLLIN, 0},
+        // The alarm ends the sleep on time after a suspend, which the timeout sleeps through.
+        struct pollfd fds[6] = {{STDIN_FILENO, POLLIN, 0},
                                 {TermWakeFd(), POLLIN, 0},
                                 {StopSignalFd(), POLLIN, 0},
                                 {KeySocketFd(), POLLIN, 0},
-                                {MayDraw() ? -1 : TermWriterFd(writer_), POLLOUT, 0}};
-        int r = ppoll(fds, 5, &ts, nullptr);
+                                {TermWriterIdle(writer_) ? -1 : TermWriterFd(writer_),
+                                 POLLOUT, 0},
+                                {ClockAlarmFd(wake), POLLIN, 0}};
+        int r = ppoll(fds, 6, &ts, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
@@ -437,14 +472,14 @@ bool TerminalFrontend::ReadInput(std::vector<TermToken>* tokens) {
 // A bell behind a frame the terminal has not taken goes out after it; one is enough.
 void TerminalFrontend::Sound(unsigned) {
     if (!open_) return;
-    if (MayDraw()) TermWriterSend(&writer_, "\a");
+    if (TermWriterIdle(writer_)) TermWriterSend(&writer_, "\a");
     else bellWaits_ = true;
 }
 
 }  // namespace
 
-Frontend* MakeTerminalFrontend(const char* graphics) {
+std::unique_ptr<Frontend> MakeTerminalFrontend(const char* graphics) {
     TermGraphics mode = TG_AUTO;
     if (!graphics || !TermGraphicsOfName(graphics, &mode)) mode = TG_AUTO;
-    return new TerminalFrontend(mode);
+    return std::make_unique<TerminalFrontend>(mode);
 }

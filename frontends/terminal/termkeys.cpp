@@ -84,6 +84,11 @@ unsigned short TermSs3Key(const std::string& params, unsigned char final) {
     return 0;
 }
 
+unsigned short TermEscDigitKey(unsigned char digit) {
+    if (digit < '0' || digit > '9') return 0;
+    return KeyWordOfFKey(digit == '0' ? 10 : digit - '0');
+}
+
 unsigned short TermConsoleKey(unsigned char letter) {
     return letter >= 'A' && letter <= 'E' ? KeyWordOfFKey(letter - 'A' + 1) : 0;
 }

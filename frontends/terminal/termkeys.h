@@ -19,5 +19,7 @@ unsigned short TermCsiKey(const std::string& params, const std::string& inter,
                           unsigned char final);
 // ESC O params final: function keys, cursor keys and the keypad in application mode.
 unsigned short TermSs3Key(const std::string& params, unsigned char final);
+// Esc then a digit: '1' to '9' F1 to F9, '0' F10; 0 for any other byte.
+unsigned short TermEscDigitKey(unsigned char digit);
 // ESC [ [ letter: the Linux console's F1 to F5.
 unsigned short TermConsoleKey(unsigned char letter);

@@ -145,6 +145,9 @@ void AfterEscape(TermReader* r, unsigned char b, std::vector<TermToken>* out) {
         Key(out, KEY_ESC);
         r->state = GROUND;
         Ground(r, b, out);
+    } else if (unsigned short k = TermEscDigitKey(b)) {
+        Key(out, k);
+        r->state = GROUND;
     } else {
         // Alt with a character: not a key of the palmtop's tables.
         r->state = GROUND;
@@ -298,9 +301,10 @@ void TermRead(TermReader* r, const unsigned char* bytes, size_t n, long long now
               std::vector<TermToken>* out) {
     if (n == 0) return;
     TermReadIdle(r, nowUs, out);
-    if (r->state == ESCAPE && nowUs - r->lastUs >= TermQuietUs && !ReplyIntroducer(bytes[0])) {
-        // The Esc waited for a reply, and what came after it so late is none: it was the
-        // Esc key.
+    if (r->state == ESCAPE && nowUs - r->lastUs >= TermQuietUs && !ReplyIntroducer(bytes[0]) &&
+        !TermEscDigitKey(bytes[0])) {
+        // What came after the Esc so late is neither a reply nor a digit: it was the Esc
+        // key.
         Key(out, KEY_ESC);
         r->state = GROUND;
     }
@@ -326,7 +330,9 @@ void TermReadIdle(TermReader* r, long long nowUs, std::vector<TermToken>* out) {
 
 long long TermReadDue(const TermReader* r) {
     if (r->state == GROUND) return -1;
-    if (r->state == ESCAPE) return r->lastUs + (r->seqAwaited ? TermGapUs : TermQuietUs);
+    // The wait for a digit covers the wait for a reply that an Esc may begin.
+    static_assert(TermEscDigitUs >= TermGapUs);
+    if (r->state == ESCAPE) return r->lastUs + TermEscDigitUs;
     if (r->state == PASTE) return r->lastUs + TermGapUs;
     return r->lastUs + (Held(r) ? TermGapUs : TermQuietUs);
 }

@@ -5,8 +5,12 @@
 // terminal's bytes can be checked byte by byte and at any pace.
 //
 // Waiting for the rest of a sequence:
-// - a lone Esc is the Esc key once input stayed quiet for QuietUs; a key's sequence cut
-//   off for as long is dropped (terminals write a sequence in one go);
+// - Esc then a digit is a function key, Esc 1 to Esc 9 F1 to F9 and Esc 0 F10, when the
+//   digit comes within EscDigitUs, for terminals that keep F1 or F10 for themselves
+//   (Alt with a digit types the same bytes, and gives the same key); a lone Esc is the
+//   Esc key once that wait has passed, and at once when anything but a digit or a
+//   sequence's next byte comes after it. A key's sequence cut off for QuietUs is
+//   dropped (terminals write a sequence in one go);
 // - while answers are awaited (TermReadAwait), a sequence that begins like a reply waits
 //   for its end however slowly its bytes come, and so does a lone Esc, since it may be a
 //   reply's first byte; a string sequence that begins like a reply (kitty's answers to
@@ -40,6 +44,9 @@ struct TermToken {
 
 constexpr long long TermQuietUs = 30000;
 constexpr long long TermGapUs = 1000000;
+// Long enough for a person to find the digit after the Esc, at the other end of the
+// keyboard's top row, and no longer: a lone Esc acts once it has passed.
+constexpr long long TermEscDigitUs = 1000000;
 constexpr size_t TermMaxSequenceBytes = 4096;
 // How long answers are awaited after the query, and after each reply or byte of one that
 // came: long enough for a remote terminal's round trip.

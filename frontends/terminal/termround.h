@@ -1,16 +1,16 @@
-// The round of queries at start, run on the terminal: the query text out, then the
-// answers read until the last one or the deadline. What the answers say is in the
-// reader's answers by then; answers that come later still count (the front end reads
-// them as they come).
+// The round of queries at start: the query text goes out, and the front end's one wait
+// reads the answers with the keys, until the last answer or the round's deadline. The
+// program runs on meanwhile: a key typed during the round is taken, in order with the
+// others, when it is read; only the first frame waits for the round's end, since the
+// answers choose the view. Answers that come later still count (the front end reads them
+// as they come).
 #pragma once
-#include <functional>
-#include <vector>
 
 #include "frontends/terminal/termreader.h"
 #include "frontends/terminal/termwriter.h"
 
-// The queries go out through `writer`. Keys typed meanwhile are handed to `typed` as they
-// come; a signal ends the round. True when the round ended on the last answer, false on
-// its deadline or a signal.
-bool TermQueryRound(TermReader* reader, TermWriter* writer,
-                    const std::function<void(const std::vector<TermToken>&)>& typed);
+// Sends the queries at `nowUs` and returns the round's deadline.
+long long TermRoundBegin(TermReader* reader, TermWriter* writer, long long nowUs);
+// Whether the round that has `deadlineUs` is over at `nowUs`: the last answer came, or the
+// deadline passed.
+bool TermRoundOver(const TermReader& reader, long long deadlineUs, long long nowUs);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,12 @@ bool TermWriterDrain(TermWriter* w, long long untilUs) {
         if (poll(&p, 1, ms) < 0 && errno != EINTR) return false;
     }
     return true;
+}
+
+bool TermWriterLeftOpen(const TermWriter& w, const char* open, const char* close) {
+    const std::string_view sent(w.pending.data(), w.done);
+    const size_t o = sent.rfind(open), c = sent.rfind(close);
+    return o != std::string_view::npos && (c == std::string_view::npos || c < o);
 }
 
 void TermWriterDrop(TermWriter* w) {

@@ -31,6 +31,9 @@ int TermWriterFd(const TermWriter& w);
 // Waits until the clock (ClockElapsedUs) reaches `untilUs` at most for the terminal to
 // take what waits; true when it did.
 bool TermWriterDrain(TermWriter* w, long long untilUs);
+// Whether what went of the text that waits left `open` without its `close` after it: a
+// frame cut inside a bracket the terminal keeps open.
+bool TermWriterLeftOpen(const TermWriter& w, const char* open, const char* close);
 // Drops what waits. Where part of it went, a sequence may have been cut: what goes next
 // begins by ending it (CAN, then ST for the strings of pictures).
 void TermWriterDrop(TermWriter* w);

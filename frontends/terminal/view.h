@@ -35,6 +35,9 @@ struct TermView {
     // The same for a pixel of the text area, for views that draw pixels and mouse
     // reports in pixels; false where the view cannot tell.
     virtual bool PixelToLcd(int, int, int*, int*) const { return false; }
+    // The last Frame held changes back (the view keeps to a rate of output): the front end
+    // asks again at the next frame slot, though the LCD may not change meanwhile.
+    virtual bool Behind() const { return false; }
     // The terminal refused the picture `imageId`: true where that is the one this view
     // sends now, which then changes its way from its next Begin on.
     virtual bool Refused(long /*imageId*/) { return false; }

@@ -56,6 +56,10 @@ bool UseSurface(SDL_Window* window) {
 // On X11, where the window sleeps in a poll of its own, one more pump this long after the
 // connection brought something takes it, without polling for it.
 constexpr long long PumpAgainUs = 20000;
+// SDL's own wait times itself on a clock that stands still while the machine is suspended:
+// it is cut into pieces this long, so that the clock, which counts the time suspended,
+// ends the wait soon after a wake.
+constexpr int SdlWaitMaxMs = 1000;
 
 // How long the X server has to answer before the window closes: SDL's and Xlib's closing
 // calls wait for its reply, and one that reads nothing would hold the exit for ever.
@@ -340,7 +344,7 @@ bool SdlWindow::SleepOnX(int ms) {
 
 bool SdlWindow::SleepInSdl(int ms) {
     SDL_Event ev;
-    if (!SDL_WaitEventTimeout(&ev, ms)) return false;
+    if (!SDL_WaitEventTimeout(&ev, std::min(ms, SdlWaitMaxMs))) return false;
     const bool input = HandleEvent(ev);
     // The rest of what came, without asking the display again.
     return TakeEvents() || input;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontends/window/xlib.h"
+#include "machine/clock.h"
 #include "machine/keysocket.h"
 #include "machine/stop.h"
 
@@ -42,10 +43,12 @@ XWait::Woken XWait::Sleep(int ms, bool forRoom) const {
     Woken w;
     if (!display) return w;
     const short x = forRoom ? POLLOUT : POLLIN;
-    pollfd fds[3] = {{ConnectionNumber(static_cast<Display*>(display)), x, 0},
+    // The alarm ends the sleep on time after a suspend, which the timeout sleeps through.
+    pollfd fds[4] = {{ConnectionNumber(static_cast<Display*>(display)), x, 0},
                      {StopSignalFd(), POLLIN, 0},
-                     {KeySocketFd(), POLLIN, 0}};
-    if (poll(fds, 3, ms) <= 0) return w;
+                     {KeySocketFd(), POLLIN, 0},
+                     {ms < 0 ? -1 : ClockAlarmFd(ClockElapsedUs() + ms * 1000LL), POLLIN, 0}};
+    if (poll(fds, 4, ms) <= 0) return w;
     // A connection that broke is the pump's to find: Xlib ends the program there.
     w.x = fds[0].revents != 0;
     w.keys = fds[2].revents != 0;
