@@ -17,7 +17,8 @@
 namespace {
 
 // Pixels sent in the requests go in pieces of at most this many bytes, each when the
-// connection has room for it: it takes four times as much when it says it has room.
+// connection has room for it: one that says it has room takes several times as much
+// without a wait.
 constexpr int PieceBytes = 32768;
 
 // A server elsewhere cannot see this machine's memory.
@@ -236,6 +237,7 @@ WindowPixels WindowImage::Pixels() const {
 // A rectangle in bands of rows of at most PieceBytes, each flushed when there was room
 // for it; false with what is left of the rectangle in *left when there was none.
 bool WindowImage::X::PutPieces(const SDL_Rect& r, SDL_Rect* left) {
+    if (r.w <= 0 || r.h <= 0) return true;
     const int rows = std::max(1, PieceBytes / (r.w * 4));
     for (int y = r.y; y < r.y + r.h; y += rows) {
         if (!XHasRoom(ConnectionNumber(display))) {
