@@ -20,27 +20,42 @@ free_display() {
     fail "no free display number"
 }
 
-# expect_palmtop_exit WHAT DISPLAY: tikko --window ends with status 1 and the palmtop
-# message, and leaves no lap file.
+# expect_palmtop_exit WHAT WHY VAR=VALUE...: tikko --window, with the display's variables
+# only as given, ends with status 1, says why in a line that matches the pattern WHY and
+# then the palmtop's message, and leaves no lap file.
 expect_palmtop_exit() {
-    local what=$1 dir=$WORK/$1 rc
+    local what=$1 why=$2 dir=$WORK/${1// /_} rc
+    shift 2
     mkdir -p "$dir"
-    (cd "$dir" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$2" \
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" \
         timeout -k 2 60 "$TIKKO" --window L.DAT >"$dir/out" 2>"$dir/err")
     rc=$?
     [ "$rc" -eq 1 ] || fail "$what: exit $rc, not 1; said: $(cat "$dir/err")"
-    [ "$(head -n 1 "$dir/err")" = "Fatal error: Program is for palmtop only." ] ||
+    # shellcheck disable=SC2053
+    [[ "$(sed -n 1p "$dir/err")" == $why ]] && [ "$(wc -l <"$dir/err")" -eq 2 ] &&
+        [ "$(sed -n 2p "$dir/err")" = "Fatal error: Program is for palmtop only." ] ||
         fail "$what: said: $(cat "$dir/err")"
     [ ! -e "$dir/L.DAT" ] || fail "$what: a lap file was left behind"
-    echo "ok: $what"
+    echo "ok: $what: $(head -n 1 "$dir/err")"
 }
 
-expect_palmtop_exit "no server on the display" "$(free_display)"
-
+# A library of SDL's name that is no library.
+mkdir "$WORK/broken"
+echo "not a library" >"$WORK/broken/libSDL2-2.0.so.0"
+none=$(free_display)
 # A display over TCP where nothing listens (the test's servers listen on no port): the
 # connection is refused, as from a server that went away. A display number freed by a
 # server of our own could be taken by another test's server at once.
-expect_palmtop_exit "a display that refuses" "127.0.0.1:$(free_display | tr -d :)"
+refuses=127.0.0.1:${none#:}
+while IFS='|' read -r what why vars; do
+    # shellcheck disable=SC2086
+    expect_palmtop_exit "$what" "$why" $vars
+done <<CASES
+no display|$NO_DISPLAY_SAYS_WHY|
+no server on the display|tikko: the display does not answer (DISPLAY=$none): *|DISPLAY=$none
+a display that refuses|tikko: the display does not answer (DISPLAY=$refuses): *|DISPLAY=$refuses
+SDL2 that cannot be loaded|tikko: the window needs SDL2 (libSDL2-2.0.so.0), which cannot be loaded: $WORK/broken/libSDL2-2.0.so.0: *|DISPLAY=$none LD_LIBRARY_PATH=$WORK/broken
+CASES
 
 # The server goes away under an open window: an end with Xlib's message and status 1, not
 # an abort, and the laps split before it are in the lap file.

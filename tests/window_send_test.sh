@@ -25,24 +25,9 @@ sock=$(compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock")
 
 # send KEY: tikko --send KEY from the Tikko's directory; BEFORE and AFTER in ns.
 send() {
-    BEFORE=$(date +%s%N)
-    (cd "$run" && timeout 20 "$TIKKO" --send "$1") || fail "--send $1 ended with $?"
-    AFTER=$(date +%s%N)
-}
-
-# lap_within N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST: lap N of the lap file lasted
-# between the two moments, each known to lie between its earliest and latest time (ns).
-lap_within() {
-    local n=$1 lap lo hi
-    lap=$(python3 -c '
-import sys
-line = open(sys.argv[1], newline="").read().split("\r\n")[int(sys.argv[2]) - 1]
-h, m, s = line[0:11].strip().split(":")
-print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$run/TIKKO.DAT" "$n")
-    lo=$(($4 - $3 - 10000000))
-    hi=$(($5 - $2 + 10000000))
-    [ "$lap" -ge "$lo" ] && [ "$lap" -le "$hi" ] ||
-        fail "lap $n lasted $lap ns, not between $lo and $hi"
+    send_key "$run" "$1"
+    BEFORE=$SENT_BEFORE
+    AFTER=$SENT_AFTER
 }
 
 send start
@@ -51,7 +36,7 @@ sleep 1.2        # the lap being timed
 send split
 split=($BEFORE $((AFTER + TAKE)))
 await "the first lap" line_count_is "$run/TIKKO.DAT" 1
-lap_within 1 "${start[@]}" "${split[@]}"
+lap_within "$run/TIKKO.DAT" 1 "${start[@]}" "${split[@]}"
 
 # A key typed in the window, then one sent: in that order, each timed when it came.
 typed=$(date +%s%N)
@@ -60,7 +45,7 @@ await "the typed split" line_count_is "$run/TIKKO.DAT" 2
 typed=($typed $(date +%s%N))
 send split
 await "the sent split" line_count_is "$run/TIKKO.DAT" 3
-lap_within 3 "${typed[@]}" "$BEFORE" $((AFTER + TAKE))
+lap_within "$run/TIKKO.DAT" 3 "${typed[@]}" "$BEFORE" $((AFTER + TAKE))
 
 send exit
 await "the program to end after --send exit" not_running

@@ -13,6 +13,8 @@ TIKKO_PID=
 MORE_PIDS=()
 
 xvfb_cleanup() {
+    # A server stopped by a test would hold up its clients' end, and its own.
+    [ -n "$XVFB_PID" ] && kill -CONT "$XVFB_PID" 2>/dev/null
     if [ -n "$TIKKO_PID" ] && kill -0 "$TIKKO_PID" 2>/dev/null; then
         kill "$TIKKO_PID" 2>/dev/null
         wait "$TIKKO_PID" 2>/dev/null
@@ -42,6 +44,12 @@ need_tools() {
     done
 }
 
+# What --window says without a display in a build with a window: why, then the palmtop's
+# words for it.
+NO_DISPLAY_SAYS_WHY="tikko: no display: DISPLAY and WAYLAND_DISPLAY are not set"
+NO_DISPLAY_SAYS="$NO_DISPLAY_SAYS_WHY
+Fatal error: Program is for palmtop only."
+
 # True when this build has a window at all: without a display, a build with SDL fails as a
 # palmtop program does, one without says that it has no window support.
 has_window_support() {
@@ -50,7 +58,7 @@ has_window_support() {
         timeout 10 "$TIKKO" --window 2>&1 >/dev/null)
     rc=$?
     case "$rc:$out" in
-        "1:Fatal error: Program is for palmtop only.") return 0 ;;
+        "1:$NO_DISPLAY_SAYS") return 0 ;;
         "2:tikko: this build has no window support") return 1 ;;
         *) fail "--window without a display: exit $rc, said: $out" ;;
     esac
@@ -63,11 +71,13 @@ need_window() {
     need_tools "$@"
 }
 
-# Starts Xvfb on a display number it picks itself, and exports DISPLAY.
+# xvfb_start [ARG...]: starts Xvfb with ARGs on a display number it picks itself, and
+# exports DISPLAY.
 xvfb_start() {
     local numfile=$WORK/display.num i
     : >"$numfile"
-    Xvfb -displayfd 3 -screen 0 2048x1024x24 -nolisten tcp 3>"$numfile" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 2048x1024x24 -nolisten tcp "$@" 3>"$numfile" \
+        2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for i in $(seq 600); do
         [ -s "$numfile" ] && break
@@ -153,6 +163,35 @@ has_lines() {
 # line_count_is FILE N: FILE has exactly N lines (a missing file has none).
 line_count_is() {
     [ "$(cat "$1" 2>/dev/null | wc -l)" -eq "$2" ]
+}
+
+# send_key DIR KEY: tikko --send KEY from DIR, where the Tikko runs; SENT_BEFORE and
+# SENT_AFTER are the moments around it (ns).
+send_key() {
+    SENT_BEFORE=$(date +%s%N)
+    (cd "$1" && timeout 20 "$TIKKO" --send "$2") || fail "--send $2 ended with $?"
+    SENT_AFTER=$(date +%s%N)
+}
+
+# lap_ns FILE N [total]: lap N of the lap file FILE, or its total, in ns.
+lap_ns() {
+    python3 -c '
+import sys
+line = open(sys.argv[1], newline="").read().split("\r\n")[int(sys.argv[2]) - 1]
+h, m, s = (line[12:23] if sys.argv[3] else line[0:11]).strip().split(":")
+print((int(h) * 360000 + int(m) * 6000 + round(float(s) * 100)) * 10000000)' "$1" "$2" "${3:-}"
+}
+
+# lap_within FILE N FROM_EARLIEST FROM_LATEST TO_EARLIEST TO_LATEST [total]: lap N of the
+# lap file FILE (or its total) lasted between the two moments, each known to lie between
+# its earliest and latest time (ns).
+lap_within() {
+    local lap lo hi
+    lap=$(lap_ns "$1" "$2" "${7:-}")
+    lo=$(($5 - $4 - 10000000))
+    hi=$(($6 - $3 + 10000000))
+    [ "$lap" -ge "$lo" ] && [ "$lap" -le "$hi" ] ||
+        fail "${7:-lap} $2 lasted $lap ns, not between $lo and $hi"
 }
 
 # shows_lcd SCREEN.pbm PARTS WANT: the window's picture matches the headless SCREEN in

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "frontends/window/sdl_lazy.h"
 #include "frontends/window/xlib.h"
 
 namespace {
@@ -64,10 +65,31 @@ void FilterXErrors() {
     TheXErrorFilter.installed = true;
 }
 
+// The variables that name the display SDL was asked to open, as NAME=VALUE.
+std::string DisplayNamed() {
+    std::string named;
+    for (const char* var : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"}) {
+        if (!Named(var)) continue;
+        if (!named.empty()) named += ", ";
+        named += std::string(var) + "=" + std::getenv(var);
+        // A driver named outright is the one asked for, whatever the others say.
+        if (std::strcmp(var, "SDL_VIDEODRIVER") == 0) break;
+    }
+    return named;
+}
+
 }  // namespace
 
-bool StartVideo() {
-    if (!HasDisplay()) return false;
+bool StartVideo(std::string* why) {
+    if (!HasDisplay()) {
+        *why = "tikko: no display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
+    if (const char* missing = SdlMissing()) {
+        *why = std::string("tikko: the window needs SDL2 (libSDL2-2.0.so.0), which cannot be "
+                           "loaded: ") + missing;
+        return false;
+    }
     // The program's own signal handlers stay in charge of SIGINT, SIGTERM and SIGHUP.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -84,11 +106,18 @@ bool StartVideo() {
     // On a busy machine SDL's first connection to a display that is there fails now and
     // then; a display that is named gets a few tries before it counts as gone.
     for (int tries = 1;; ++tries) {
+        std::string error;
         if (SDL_Init(SDL_INIT_VIDEO) == 0) {
             if (OnRealDisplay()) return true;
             SDL_Quit();
+        } else {
+            error = SDL_GetError();
         }
-        if (tries == DisplayTries) return false;
+        if (tries == DisplayTries) {
+            *why = "tikko: the display does not answer (" + DisplayNamed() + ")";
+            if (!error.empty()) *why += ": " + error;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(DisplayRetryMs));
     }
 }

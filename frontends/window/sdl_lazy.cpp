@@ -5,8 +5,13 @@
 // library, which the first call opens. The program is linked with --as-needed, so that
 // nothing else asks for the library at start.
 #if TIKKO_HAVE_SDL
+#include "frontends/window/sdl_lazy.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <string>
+
 #include "machine/lazylib.h"
 
 // One row a call: its result, name, parameters, the arguments passed on, and the result
@@ -18,6 +23,7 @@
     X(Uint32, SDL_RegisterEvents, (int numevents), (numevents), Uint32(-1))                 \
     X(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value), SDL_FALSE) \
     X(const char*, SDL_GetCurrentVideoDriver, (void), (), nullptr)                          \
+    X(const char*, SDL_GetError, (void), (), "")                                            \
     X(SDL_Window*, SDL_CreateWindow,                                                        \
       (const char* title, int x, int y, int w, int h, Uint32 flags),                        \
       (title, x, y, w, h, flags), nullptr)                                                  \
@@ -93,14 +99,26 @@ namespace {
 struct SdlCalls {
     TIKKO_SDL_CALLS(LAZY_SLOT)
     TIKKO_SDL_VOID_CALLS(LAZY_VOID_SLOT)
+    std::string missing;   // why it cannot be used; empty when it can
 };
+
+// The first call the library lacks.
+#define TIKKO_SDL_LACKS(Ret, Name, ...) \
+    if (c.missing.empty() && !c.Name) c.missing = "it has no " #Name;
+#define TIKKO_SDL_VOID_LACKS(Name, ...) TIKKO_SDL_LACKS(void, Name)
 
 SdlCalls Load() {
     SdlCalls c;
     void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return c;
+    if (!lib) {
+        const char* why = dlerror();
+        c.missing = why ? why : "libSDL2-2.0.so.0 is not found";
+        return c;
+    }
     TIKKO_SDL_CALLS(LAZY_FIND)
     TIKKO_SDL_VOID_CALLS(LAZY_VOID_FIND)
+    TIKKO_SDL_CALLS(TIKKO_SDL_LACKS)
+    TIKKO_SDL_VOID_CALLS(TIKKO_SDL_VOID_LACKS)
     return c;
 }
 
@@ -111,6 +129,8 @@ const SdlCalls& Sdl() {
 }
 
 }  // namespace
+
+const char* SdlMissing() { return Sdl().missing.empty() ? nullptr : Sdl().missing.c_str(); }
 
 #define TIKKO_SDL_FORWARD(...) LAZY_FORWARD(Sdl, SDLCALL, __VA_ARGS__)
 #define TIKKO_SDL_VOID_FORWARD(...) LAZY_VOID_FORWARD(Sdl, SDLCALL, __VA_ARGS__)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontends/window/audio.h"
 #include "frontends/window/blitter.h"
@@ -16,7 +17,8 @@
 #include "frontends/window/renderer.h"
 #include "frontends/window/sdlkeys.h"
 #include "frontends/window/signal_watch.h"
-#include "frontends/window/xshm.h"
+#include "frontends/window/xanswer.h"
+#include "frontends/window/ximage.h"
 #include "frontends/window/xwait.h"
 #include "machine/clock.h"
 #include "machine/framepace.h"
@@ -59,6 +61,10 @@ constexpr long long PumpAgainUs = 20000;
 // ends the wait soon after a wake.
 constexpr int SdlWaitMaxMs = 1000;
 
+// How long the X server has to answer before the window closes: SDL's and Xlib's closing
+// calls wait for its reply, and one that reads nothing would hold the exit for ever.
+constexpr int CloseAnswerMs = 200;
+
 // Keys from --send, where the window waits in SDL: SDL's wait takes no descriptor, so the
 // key socket's own thread wakes it with this event (its thread can reach nothing else),
 // and the socket is served here, on the thread of the key buffer.
@@ -82,8 +88,9 @@ public:
 
 private:
     bool FrameWanted() const { return stale || ScreenVersion != shownVersion; }
+    bool RoomForX();
     void DrawFrame();
-    void DrawShared(bool all);
+    bool DrawImage(bool all);
     void DrawSurface(bool all);
     bool PushClick(int wx, int wy);
     bool HandleEvent(const SDL_Event& ev);
@@ -94,14 +101,20 @@ private:
     SDL_Window* window = nullptr;
     bool isOpen = false;
     LcdBlitter blitter;
-    SharedImage shared;         // the window's pixels on a local X server
+    WindowImage image;          // the window's pixels on an X server
     TextureRenderer renderer;   // created only when the window draws through one
     WindowAudio audio;
     // On X11 one poll wakes the window for all it waits for; elsewhere SDL's wait, which two
     // threads wake for a signal and for the key socket.
     XWait xwait;
     SignalWatch signals;
+    std::string note;   // why it could not open
     long long pumpAgainUs = -1;   // on X11: the pump due after the server's last news
+    // On X11: the connection had no room at the last look, so that the server is sent
+    // nothing, and SDL's pump, which flushes, waits too, until a sleep finds room again;
+    // and a frame waits for that room.
+    bool noRoom = false;
+    bool frameHeld = false;
 
     // What the window shows: where the LCD lies, and the screen version of the last frame.
     Placement shown;
@@ -113,19 +126,21 @@ private:
 
 bool SdlWindow::Open() {
     if (isOpen) return true;
-    if (!StartVideo()) return false;
+    SetFrontendNote(nullptr);
+    if (!StartVideo(&note)) {
+        SetFrontendNote(note.c_str());
+        return false;
+    }
     isOpen = true;
     window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               ScreenWidth * StartScale, ScreenHeight * StartScale,
                               SDL_WINDOW_RESIZABLE);
-    if (!window) {
-        Close();
-        return false;
-    }
-    const bool drawn = RendererAsked() ? renderer.Create(window)
-                                       : shared.Open(window) || UseSurface(window) ||
-                                             renderer.Create(window);
+    const bool drawn = window && (RendererAsked() ? renderer.Create(window)
+                                                  : image.Open(window) || UseSurface(window) ||
+                                                        renderer.Create(window));
     if (!drawn) {
+        note = std::string("tikko: no window could be opened: ") + SDL_GetError();
+        SetFrontendNote(note.c_str());
         Close();
         return false;
     }
@@ -134,6 +149,7 @@ bool SdlWindow::Open() {
     SDL_StartTextInput();
     audio.Open();
     pumpAgainUs = -1;
+    noRoom = frameHeld = false;
     if (!xwait.Open(window)) {
         signals.Start();
         KeySocketEvent = SDL_RegisterEvents(1);
@@ -148,29 +164,38 @@ bool SdlWindow::Open() {
 void SdlWindow::Close() {
     if (!isOpen) return;
     isOpen = false;
+    const bool answers = !xwait.IsOpen() || XServerAnswers(window, CloseAnswerMs);
     xwait.Close();
     signals.Stop();
     KeySocketWatchStop();
     audio.Close();
-    shared.Close();
+    if (!answers) {
+        // What the server holds of the window goes when the program's end closes the
+        // connection.
+        image.Forget();
+        window = nullptr;
+        return;
+    }
+    image.Close();
     renderer.Destroy();
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
     SDL_Quit();
 }
 
-void SdlWindow::DrawShared(bool all) {
+// False when the connection had no room for all of it: the rest waits for room.
+bool SdlWindow::DrawImage(bool all) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (!shared.Fit(w, h)) {
+    if (!image.Fit(w, h)) {
         // No image of the new size: SDL's surface from now on.
-        shared.Close();
+        image.Close();
         if (UseSurface(window)) DrawSurface(true);
-        return;
+        return true;
     }
     SDL_Rect rects[LcdBlitter::MostRects];
-    const int n = blitter.Draw(shared.Pixels(), all, &shown, rects);
-    shared.Put(rects, n);
+    const int n = blitter.Draw(image.Pixels(), all, &shown, rects);
+    return image.Put(rects, n);
 }
 
 void SdlWindow::DrawSurface(bool all) {
@@ -191,12 +216,24 @@ void SdlWindow::DrawSurface(bool all) {
     if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
 }
 
+// Nothing goes to the X server while its connection has no room: a frame would block the
+// loop, keys and signals with it, until the server reads again.
+bool SdlWindow::RoomForX() {
+    if (!xwait.IsOpen()) return true;
+    if (!noRoom) noRoom = !xwait.Writable();
+    return !noRoom;
+}
+
+// A frame held back for want of room is drawn when there is room again, and shows all that
+// changed meanwhile.
 void SdlWindow::DrawFrame() {
+    frameHeld = !RoomForX();
+    if (frameHeld) return;
     const bool all = stale;
     shownVersion = ScreenVersion;
     stale = false;
     if (renderer.Created()) renderer.Draw(all, &shown);
-    else if (shared.IsOpen()) DrawShared(all);
+    else if (image.IsOpen()) noRoom = frameHeld = !DrawImage(all);
     else DrawSurface(all);
     FrameShown(&pace, ClockTodUs());
 }
@@ -279,18 +316,26 @@ bool SdlWindow::TakeEvents() {
 // The display is asked only when it sent something, here or into Xlib's queue, or when the
 // pump after the last events is due: SDL's pump reads the connection several times even
 // when it is empty.
+// While the connection has no room, the sleep waits for room and the server's news waits
+// in the connection.
 bool SdlWindow::SleepOnX(int ms) {
     bool news = xwait.Queued();
     const bool again = pumpAgainUs >= 0 && ClockElapsedUs() >= pumpAgainUs;
     bool input = false;
     // Events that SDL queued by itself since the last pump are taken before any sleep.
-    if (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        const XWait::Woken woken = xwait.Sleep(ms);
+    if (noRoom || (!news && !again && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+        const XWait::Woken woken = xwait.Sleep(ms, noRoom);
         // Keys from --send, in order with the keyboard's.
         input = woken.keys && KeySocketServe();
-        news = woken.x;
+        if (!noRoom) {
+            news = woken.x;
+        } else if (woken.x) {
+            // Room again: what the server sent meanwhile is taken now.
+            noRoom = false;
+            news = true;
+        }
     }
-    if (news || again) {
+    if ((news || again) && RoomForX()) {
         SDL_PumpEvents();
         pumpAgainUs = news ? ClockElapsedUs() + PumpAgainUs : -1;
     }
@@ -318,14 +363,16 @@ void SdlWindow::Wait(long long until_us) {
         audio.CloseIfDue(now);
         // The caller's pass comes first: the Present after it shows what is pending.
         if (now >= until_us) return;
-        if (FrameDue(pace, ClockTodUs())) {
+        if (FrameDue(pace, ClockTodUs()) || (frameHeld && !noRoom)) {
             DrawFrame();
             now = ClockElapsedUs();
         }
         long long wake = until_us;
-        if (pace.pending) wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
+        // Without room, the frame and the pump wait for it, not for their time.
+        if (pace.pending && !noRoom)
+            wake = std::min(wake, now + FrameUsToNextSlot(ClockTodUs()));
         if (audio.CloseDueUs() >= 0) wake = std::min(wake, audio.CloseDueUs());
-        if (pumpAgainUs >= 0) wake = std::min(wake, pumpAgainUs);
+        if (pumpAgainUs >= 0 && !noRoom) wake = std::min(wake, pumpAgainUs);
         // Rounded up, so that the wait never ends just short of the deadline and spins.
         const int ms = int(std::min(std::max(0LL, (wake - now + 999) / 1000), 3600000LL));
         if (xwait.IsOpen() ? SleepOnX(ms) : SleepInSdl(ms)) {

@@ -19,6 +19,10 @@ XlibCalls Load() {
     Find(x11, &c.Sync, "XSync");
     Find(x11, &c.SetErrorHandler, "XSetErrorHandler");
     Find(x11, &c.EventsQueued, "XEventsQueued");
+    Find(x11, &c.CopyArea, "XCopyArea");
+    Find(x11, &c.CheckTypedWindowEvent, "XCheckTypedWindowEvent");
+    Find(x11, &c.CreateImage, "XCreateImage");
+    Find(x11, &c.PutImage, "XPutImage");
     void* xext = dlopen("libXext.so.6", RTLD_LAZY);
     Find(xext, &c.ShmQueryExtension, "XShmQueryExtension");
     Find(xext, &c.ShmCreateImage, "XShmCreateImage");

@@ -1,5 +1,5 @@
 // Xlib's calls for the parts of the window that talk to the X server themselves (the
-// shared-memory image, the wait, the error filter), from the libraries that SDL's X11
+// window's own image, the wait, the question before closing, the error filter), from the libraries that SDL's X11
 // driver loads: found once, for the process, and never linked, so that a build with a
 // window still starts where there is no X at all.
 #pragma once
@@ -15,6 +15,10 @@ struct XlibCalls {
     decltype(&::XSync) Sync = nullptr;
     decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
     decltype(&::XEventsQueued) EventsQueued = nullptr;
+    decltype(&::XCopyArea) CopyArea = nullptr;
+    decltype(&::XCheckTypedWindowEvent) CheckTypedWindowEvent = nullptr;
+    decltype(&::XCreateImage) CreateImage = nullptr;
+    decltype(&::XPutImage) PutImage = nullptr;
     // libXext: the shared-memory extension
     decltype(&::XShmQueryExtension) ShmQueryExtension = nullptr;
     decltype(&::XShmCreateImage) ShmCreateImage = nullptr;
@@ -22,10 +26,17 @@ struct XlibCalls {
     decltype(&::XShmDetach) ShmDetach = nullptr;
     decltype(&::XShmPutImage) ShmPutImage = nullptr;
 
-    // What the shared-memory image needs.
+    // What asks whether the server answers.
+    bool CanAsk() const {
+        return CreateGC && FreeGC && Flush && CopyArea && CheckTypedWindowEvent;
+    }
+    // What the window's own image needs, and in shared memory.
+    bool HasImage() const {
+        return GetWindowAttributes && CreateGC && FreeGC && Flush && CreateImage && PutImage;
+    }
     bool HasShm() const {
-        return GetWindowAttributes && CreateGC && FreeGC && Flush && Sync && SetErrorHandler &&
-               ShmQueryExtension && ShmCreateImage && ShmAttach && ShmDetach && ShmPutImage;
+        return Sync && SetErrorHandler && ShmQueryExtension && ShmCreateImage && ShmAttach &&
+               ShmDetach && ShmPutImage;
     }
 };
 

@@ -30,11 +30,21 @@ bool XWait::Queued() const {
     return display && Xlib().EventsQueued(static_cast<Display*>(display), QueuedAlready) > 0;
 }
 
-XWait::Woken XWait::Sleep(int ms) const {
+bool XHasRoom(int fd) {
+    pollfd p = {fd, POLLOUT, 0};
+    return poll(&p, 1, 0) != 0;
+}
+
+bool XWait::Writable() const {
+    return !display || XHasRoom(ConnectionNumber(static_cast<Display*>(display)));
+}
+
+XWait::Woken XWait::Sleep(int ms, bool forRoom) const {
     Woken w;
     if (!display) return w;
+    const short x = forRoom ? POLLOUT : POLLIN;
     // The alarm ends the sleep on time after a suspend, which the timeout sleeps through.
-    pollfd fds[4] = {{ConnectionNumber(static_cast<Display*>(display)), POLLIN, 0},
+    pollfd fds[4] = {{ConnectionNumber(static_cast<Display*>(display)), x, 0},
                      {StopSignalFd(), POLLIN, 0},
                      {KeySocketFd(), POLLIN, 0},
                      {ms < 0 ? -1 : ClockAlarmFd(ClockElapsedUs() + ms * 1000LL), POLLIN, 0}};
