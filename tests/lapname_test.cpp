@@ -9,13 +9,9 @@
 #include <unistd.h>
 
 #include "machine/lapname.h"
+#include "tests/tempdir.h"
 
 namespace {
-
-std::string MakeDir() {
-    char tmpl[] = "/tmp/tikko-lapname-XXXXXX";
-    return mkdtemp(tmpl);
-}
 
 class LapNameTest : public ::testing::Test {
 protected:
@@ -27,10 +23,10 @@ protected:
     void TearDown() override {
         unsetenv("TIKKO_DRIVE_E");
         EXPECT_EQ(chdir(oldCwd), 0);
-        std::system(("rm -rf '" + d + "'").c_str());
     }
     void Shell(const char* commands) { ASSERT_EQ(std::system(commands), 0) << commands; }
-    std::string d = MakeDir();
+    const TempDir dir;
+    std::string d = dir.path;
     char oldCwd[4096];
 };
 
