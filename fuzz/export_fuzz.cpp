@@ -8,7 +8,7 @@
 #include "machine/dosfile.h"
 #include "timer/export.h"
 #include "timer/lapline.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 
 namespace {
 

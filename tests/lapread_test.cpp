@@ -15,7 +15,7 @@
 #include "machine/dosfile.h"
 #include "tests/scriptrun.h"
 #include "timer/lapline.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 #include "timer/lapwhole.h"
 
 namespace {

@@ -3,47 +3,19 @@
 #include <cstdio>
 #include <cstring>
 #include "timer/export.h"
-#include "timer/lapread.h"
-#include "timer/timeval.h"
 #include "machine/dosfile.h"
 #include "machine/outfile.h"
 #include "machine/stop.h"
 #include "machine/utf8.h"
 
-static long Hundredths(const char* text) {
-    struct time t;
-    SReadTime(&t, text);
-    return ((t.ti_hour * 60L + t.ti_min) * 60L + t.ti_sec) * 100L + t.ti_hund;
-}
-
 // The same reads and the same check as the restore, so that a long line splits into the
 // same pieces and every lap gets the number the watch gives it.
 bool OpenLapRows(LapRowReader* r, const char* name) {
-    r->f = dfopen(name, "r");
-    if (!r->f) return false;
-    LapScanStart(&r->scan, r->f, RESTORE_READS);
-    dfreadahead(r->f);
-    r->n = r->next = 0;
     r->number = 0;
-    return true;
+    return OpenLapLines(&r->lines, name);
 }
 
-bool NextLapRow(LapRowReader* r, LapRow* row) {
-    if (!r->f) return false;
-    if (r->next == r->n) {
-        r->n = LapScanNext(&r->scan, r->texts);
-        r->next = 0;
-        if (r->n == 0) return false;
-    }
-    const char* text = r->texts[r->next++];
-    *row = {++r->number, Hundredths(text), Hundredths(text + 12)};
-    return true;
-}
-
-void CloseLapRows(LapRowReader* r) {
-    if (r->f) dfclose(r->f);
-    r->f = nullptr;
-}
+void CloseLapRows(LapRowReader* r) { CloseLapLines(&r->lines); }
 
 bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
     rows->clear();
