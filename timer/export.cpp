@@ -15,6 +15,18 @@ bool OpenLapRows(LapRowReader* r, const char* name) {
     return OpenLapLines(&r->lines, name);
 }
 
+void SaySkippedLines(const char* name, const LapRowReader* r) {
+    const LapSkips skips = SkippedLines(&r->lines);
+    if (skips.count == 1)
+        std::fprintf(stderr, "tikko: %s: 1 line is not a lap line and was skipped (line %lld)\n",
+                     name, skips.first);
+    else if (skips.count > 1)
+        std::fprintf(stderr,
+                     "tikko: %s: %lld lines are not lap lines and were skipped (the first is "
+                     "line %lld)\n",
+                     name, skips.count, skips.first);
+}
+
 void CloseLapRows(LapRowReader* r) { CloseLapLines(&r->lines); }
 
 bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
@@ -235,6 +247,7 @@ static int ExportLaps(bool json, const char* name, const char* output) {
             o = buf;
         }
     }
+    if (ok) SaySkippedLines(name, &rows);
     CloseLapRows(&rows);
     if (ok) ok = PutBytes(out.f, buf, o);
     if (ok && json) ok = Put(out.f, JsonTail(figures));

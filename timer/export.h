@@ -30,6 +30,9 @@ inline bool NextLapRow(LapRowReader* r, LapRow* row) {
     *row = {++r->number, line.LapHund(), line.TotalHund()};
     return true;
 }
+// Once every lap has been read, and before the close: how many lines of `name` gave no lap
+// and where the first was, on standard error, when any did.
+void SaySkippedLines(const char* name, const LapRowReader* r);
 void CloseLapRows(LapRowReader* r);
 
 // All the laps at once, for files known to be small. False, with errno set, when it does
