@@ -138,6 +138,25 @@ TEST(Export, TimesAndSecondsFromTheLineTexts) {
     std::filesystem::remove_all(d);
 }
 
+// The quick writers of the figures give what printf gives, at every change of length and
+// where 32 bits end.
+TEST(Export, FiguresAsPrintfWritesThem) {
+    for (long hund : {0L, 5L, 99L, 100L, 999L, 5999L, 6000L, 359999L, 360000L, 3599999L,
+                      3600000L, 8639999L, 99999999L, 4294967295L, 4294967296L, 123456789012L,
+                      -1L, -100L, -360001L}) {
+        char time[64], seconds[64];
+        std::snprintf(time, sizeof time, "%ld:%02ld:%02ld.%02ld", hund / 360000,
+                      hund / 6000 % 60, hund / 100 % 60, hund % 100);
+        std::snprintf(seconds, sizeof seconds, "%ld.%02ld", hund / 100, hund % 100);
+        EXPECT_EQ(LapTimeText(hund), time) << hund;
+        EXPECT_EQ(LapSecondsText(hund), seconds) << hund;
+    }
+    for (int lap : {1, 9, 10, 99, 100, 9999, 10000, 99999999, 100000000, 2147483647}) {
+        const std::string row = CsvRow({lap, 6000, 6000});
+        EXPECT_EQ(row, std::to_string(lap) + ",0:01:00.00,0:01:00.00,60.00,60.00\r\n");
+    }
+}
+
 TEST(Export, FiguresOfTheSeries) {
     const struct {
         std::vector<long> laps;   // lap times in hundredths
