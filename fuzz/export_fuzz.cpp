@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(got == want);
         FUZZ_CHECK(LapScanPieces(&scan) ==
                    (long long)TextPieces(bytes.data(), bytes.size(), LapReadLimit).size());
-        const LapSkips skips = LapScanSkipped(&scan), want = SkipsOf(bytes);
-        FUZZ_CHECK(skips.count == want.count && skips.first == want.first);
+        const LapSkips skips = LapScanSkipped(&scan), rules = SkipsOf(bytes);
+        FUZZ_CHECK(skips.count == rules.count && skips.first == rules.first);
     }
 
     std::vector<LapRow> rows;
