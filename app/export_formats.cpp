@@ -1,6 +1,8 @@
 #include "app/export_formats.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "chart/chart.h"
 #include "timer/export.h"
@@ -10,7 +12,14 @@ namespace {
 int ExportSvg(const char* lapFile, const char* output) {
     return ExportChart("svg", lapFile, output);
 }
+// A picture's bytes in a terminal only garble it: they go to a file or a pipe, as a
+// compressor's do.
 int ExportPng(const char* lapFile, const char* output) {
+    if (!output && isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tikko: a PNG is not written to a terminal: use --output FILE, "
+                             "or redirect standard output\n");
+        return 2;
+    }
     return ExportChart("png", lapFile, output);
 }
 

@@ -17,7 +17,7 @@
 #include "bench/benchscreen.h"
 #include "machine/dosfile.h"
 #include "timer/lapindex.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 #include "timer/lapwhole.h"
 
 namespace {

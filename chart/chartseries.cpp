@@ -12,6 +12,7 @@ bool ReadChartSeries(const char* name, ChartSeries* series) {
     LapRowReader rows;
     if (!OpenLapRows(&rows, name)) return false;
     for (LapRow r; NextLapRow(&rows, &r);) series->Add(r);
+    SaySkippedLines(name, &rows);
     CloseLapRows(&rows);
     return true;
 }

@@ -8,7 +8,7 @@
 #include "machine/dosfile.h"
 #include "timer/export.h"
 #include "timer/lapline.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 
 namespace {
 
@@ -52,6 +52,30 @@ bool JsonStringOk(const std::string& s) {
     return true;
 }
 
+// The lines that text mode gives (a last one without its line feed when it holds
+// anything) that end in no lap of the restore's reads: how many, and the first's number.
+LapSkips SkipsOf(const std::vector<uint8_t>& bytes) {
+    LapSkips k;
+    std::string line;
+    long long number = 0;
+    auto end = [&] {
+        if (line.empty()) return;
+        number++;
+        const size_t piece = LapReadLimit - 1;
+        const std::string last = line.substr((line.size() - 1) / piece * piece);
+        if (!LapLineOk(last.c_str()) && k.count++ == 0) k.first = number;
+        line.clear();
+    };
+    for (uint8_t c : bytes) {
+        if (c == '\r') continue;
+        if (c == 0x1A) break;
+        line += (char)c;
+        if (c == '\n') end();
+    }
+    end();
+    return k;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(got == want);
         FUZZ_CHECK(LapScanPieces(&scan) ==
                    (long long)TextPieces(bytes.data(), bytes.size(), LapReadLimit).size());
+        const LapSkips skips = LapScanSkipped(&scan), rules = SkipsOf(bytes);
+        FUZZ_CHECK(skips.count == rules.count && skips.first == rules.first);
     }
 
     std::vector<LapRow> rows;

@@ -7,7 +7,7 @@
 #include "fuzz/memfile.h"
 #include "machine/dosfile.h"
 #include "timer/lapline.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 #include "timer/lapwhole.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

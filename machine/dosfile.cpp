@@ -2,42 +2,19 @@
 // collects what is written and hands it to the file in one write at close, so that a line
 // is on disk whole or not at all.
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <pthread.h>
 #include <string>
-#include <system_error>
 #include <sys/stat.h>
-#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include "machine/dosfile.h"
 #include "machine/dospath.h"
 
 constexpr size_t MaxBuffer = 1 << 20;
-// Shorter files are read in less time than a thread takes to start and its buffers cost.
-constexpr long long ReadAheadFrom = 8 << 20;
-
-// A pass over a long file: the next blocks are read on a thread of the stream's own while
-// the caller works on the last one (dfreadahead). The thread only ever reads into the
-// slot the caller has given back (it is one block ahead); the two meet through
-// the counts alone.
-struct ReadAhead {
-    static constexpr int Slots = 2;
-    std::unique_ptr<unsigned char[]> buf[Slots];
-    size_t len[Slots] = {};
-    std::atomic<long long> read{0};    // blocks read so far
-    std::atomic<long long> freed{0};   // blocks the caller is done with
-    std::atomic<bool> end{false};      // a read met the end of the file (or failed)
-    std::atomic<bool> stop{false};
-    long long handed = 0;              // blocks handed to the caller
-    std::thread thread;
-};
 
 struct DFILE {
     int fd = -1;
@@ -52,15 +29,7 @@ struct DFILE {
     long long end = 0;   // the file offset just past what buf holds
     size_t size = 65536;   // of buf, which a stream gets at its first read
     std::unique_ptr<unsigned char[]> buf;
-    std::unique_ptr<ReadAhead> ahead;
 };
-
-static void StopReadAhead(DFILE* f) {
-    if (!f->ahead) return;
-    f->ahead->stop = true;
-    f->ahead->thread.join();
-    f->ahead.reset();
-}
 
 // Text appended to a text file must read back as lines of their own: a 0x1A that ends the
 // file (editors of the time put one there) would hide it, and a last line without its line
@@ -125,7 +94,6 @@ DFILE* dfopen(const char* name, const char* mode) {
 static bool Fill(DFILE* f) {
     if (f->eof) return false;
     if (f->pos < f->len) return true;
-    StopReadAhead(f);
     if (!f->buf) f->buf.reset(new unsigned char[f->size]);
     ssize_t n;
     do n = pread(f->fd, f->buf.get(), f->size, f->end);
@@ -186,67 +154,14 @@ int dfgetl(char* s, int n, DFILE* f) {
     return k;
 }
 
-static void ReadAheadOf(ReadAhead* ra, int fd, long long at, size_t size) {
-    for (long long k = 0;; ++k) {
-        while (k - ra->freed.load(std::memory_order_acquire) >= ReadAhead::Slots) {
-            if (ra->stop) return;
-            std::this_thread::yield();
-        }
-        if (ra->stop) return;
-        const int slot = (int)(k % ReadAhead::Slots);
-        ssize_t n;
-        do n = pread(fd, ra->buf[slot].get(), size, at);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
-            ra->end.store(true, std::memory_order_release);
-            return;
-        }
-        ra->len[slot] = (size_t)n;
-        at += n;
-        ra->read.store(k + 1, std::memory_order_release);
-    }
-}
-
+// The kernel reads ahead of a sequential pass by itself, and further when told. A thread
+// of the stream's own reading the next blocks saved nothing: the export is slower than the
+// copy from the page cache, and a scan as quick as the copy waited for the thread to wake.
 void dfreadahead(DFILE* f) {
-    struct stat st;
-    if (!f || f->writing || f->ahead || f->eof || f->pos < f->len ||
-        fstat(f->fd, &st) != 0 || st.st_size - f->end < ReadAheadFrom)
-        return;
-    auto ra = std::make_unique<ReadAhead>();
-    for (auto& b : ra->buf) b.reset(new unsigned char[f->size]);
-    // Signals are for the program's own thread.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        ra->thread = std::thread(ReadAheadOf, ra.get(), f->fd, f->end, f->size);
-        f->ahead = std::move(ra);
-    } catch (const std::system_error&) {
-        // No thread: the stream reads as it always does.
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-// The next block from the thread, once it is there; the last one goes back to it.
-static size_t AheadBlock(DFILE* f, const unsigned char** p) {
-    ReadAhead* ra = f->ahead.get();
-    ra->freed.store(ra->handed, std::memory_order_release);
-    while (ra->read.load(std::memory_order_acquire) <= ra->handed) {
-        if (ra->end.load(std::memory_order_acquire) &&
-            ra->read.load(std::memory_order_acquire) <= ra->handed) {
-            f->eof = true;
-            return 0;
-        }
-        std::this_thread::yield();
-    }
-    const int slot = (int)(ra->handed++ % ReadAhead::Slots);
-    *p = ra->buf[slot].get();
-    f->end += (long long)ra->len[slot];
-    return ra->len[slot];
+    if (f && !f->writing) posix_fadvise(f->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 size_t dfblock(DFILE* f, const unsigned char** p) {
-    if (f && f->ahead && f->pos == f->len) return f->eof ? 0 : AheadBlock(f, p);
     if (!f || f->writing || !Fill(f)) return 0;
     *p = f->buf.get() + f->pos;
     const size_t n = f->len - f->pos;
@@ -310,7 +225,6 @@ bool dfsettled(const DFILEID& id) {
 }
 
 int dfseek(DFILE* f, long offset) {
-    if (f) StopReadAhead(f);
     if (!f || lseek(f->fd, offset, SEEK_SET) < 0) return -1;
     f->pos = f->len = 0;
     f->end = offset;
@@ -361,7 +275,6 @@ int dfclose(DFILE* f, DFILEID* written) {
         r = WriteWhole(f);
         if (r == 0 && written) *written = dfileid(f);
     }
-    StopReadAhead(f);
     const int e = errno;
     close(f->fd);
     delete f;

@@ -23,9 +23,8 @@ size_t dfblock(DFILE* f, const unsigned char** p);
 // and position, so that threads can read parts of one file side by side; 0 at the end of
 // the file or on an error.
 size_t dfpread(DFILE* f, void* buf, size_t n, long long at);
-// For a pass through the whole of a long file with dfblock: from here on the next blocks
-// are read on a thread of their own while the caller works (until dfseek or dfclose).
-// Files shorter than 8 MB from here are read as before.
+// For a pass through the whole of a long file with dfblock: the system is told to read
+// far ahead of it.
 void dfreadahead(DFILE* f);
 // Reads take at most `size` bytes at a time (64 KB unless set; at most 1 MB). Only before
 // the first read.

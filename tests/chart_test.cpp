@@ -577,9 +577,12 @@ TEST_F(ChartRun, EveryFileGivesAChartOrAMessage) {
         SCOPED_TRACE(c.what);
         WriteFile(d + "/" + c.name, c.bytes);
         const std::string quoted = "'" + c.name + "'";
+        // Other bytes are a line that is no lap line, as every export says.
+        const std::string err = c.name == "photo.png" ? "tikko: photo.png: 1 line is not a lap "
+                                                        "line and was skipped (line 1)\n" : "";
         const TikkoRun svg = RunTikkoArgs(d, "--export svg --output chart.svg " + quoted);
         EXPECT_EQ(svg.status, 0) << svg.err;
-        EXPECT_EQ(svg.err, "");
+        EXPECT_EQ(svg.err, err);
         bool valid;
         EXPECT_EQ(SvgElement(d + "/chart.svg", "title", &valid), c.title);
         EXPECT_TRUE(valid) << "not well-formed XML";
@@ -587,7 +590,7 @@ TEST_F(ChartRun, EveryFileGivesAChartOrAMessage) {
 
         const TikkoRun png = RunTikkoArgs(d, "--export png " + quoted);
         EXPECT_EQ(png.status, 0) << png.err;
-        EXPECT_EQ(png.err, "");
+        EXPECT_EQ(png.err, err);
         const Image im = ReadPng(d + "/out.txt");
         EXPECT_EQ(im.width, 1200) << "the PNG does not decode";
         EXPECT_EQ(im.height, 600);

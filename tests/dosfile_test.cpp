@@ -286,9 +286,9 @@ TEST(DosFile, ReadsAtAnOffsetLeaveTheStreamAsItWas) {
     dfclose(f);
 }
 
-// A long file read ahead on the stream's own thread gives the same bytes, in blocks of the
-// same sizes, as read plainly; a seek or a line read in the middle ends the reading ahead
-// and goes on from the right place, and so does a close half-way.
+// A long file read with the hint to read ahead gives the same bytes, in blocks of the same
+// sizes, as read plainly; a seek or a line read in the middle goes on from the right
+// place, and a close half-way leaves nothing behind.
 TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
     const TempDir dir;
     const std::string p = dir + "/long.dat";
@@ -331,7 +331,7 @@ TEST(DosFile, ReadingAheadGivesTheBytesAsTheyAre) {
     EXPECT_TRUE(plain.got == bytes);
     EXPECT_TRUE(ahead.got == bytes);
     EXPECT_EQ(ahead.blocks, plain.blocks);
-    pass(true, 2 * 65536);   // a seek and a close half-way: no hang, nothing left running
+    pass(true, 2 * 65536);   // a seek and a close half-way
 }
 
 // What dlock gives for each kind of name, and that it touches nothing it should not.

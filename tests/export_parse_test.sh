@@ -33,8 +33,9 @@ cp TIKKO.DAT before.dat
 
 "$tikko" --export csv >laps.csv 2>csv.err </dev/null || fail "csv: exit $?: $(cat csv.err)"
 "$tikko" --export json >laps.json 2>json.err </dev/null || fail "json: exit $?: $(cat json.err)"
-[ -s csv.err ] && fail "csv: stderr: $(cat csv.err)"
-[ -s json.err ] && fail "json: stderr: $(cat json.err)"
+skipped='tikko: TIKKO.DAT: 3 lines are not lap lines and were skipped (the first is line 1)'
+[ "$(cat csv.err)" = "$skipped" ] || fail "csv: stderr: $(cat csv.err)"
+[ "$(cat json.err)" = "$skipped" ] || fail "json: stderr: $(cat json.err)"
 cmp -s TIKKO.DAT before.dat || fail "the lap file changed"
 
 python3 - laps.csv laps.json <<'EOF' || fail "the exports do not read back"

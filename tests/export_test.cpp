@@ -137,6 +137,25 @@ TEST(Export, TimesAndSecondsFromTheLineTexts) {
     }
 }
 
+// The quick writers of the figures give what printf gives, at every change of length and
+// where 32 bits end.
+TEST(Export, FiguresAsPrintfWritesThem) {
+    for (long hund : {0L, 5L, 99L, 100L, 999L, 5999L, 6000L, 359999L, 360000L, 3599999L,
+                      3600000L, 8639999L, 99999999L, 4294967295L, 4294967296L, 123456789012L,
+                      -1L, -100L, -360001L}) {
+        char time[64], seconds[64];
+        std::snprintf(time, sizeof time, "%ld:%02ld:%02ld.%02ld", hund / 360000,
+                      hund / 6000 % 60, hund / 100 % 60, hund % 100);
+        std::snprintf(seconds, sizeof seconds, "%ld.%02ld", hund / 100, hund % 100);
+        EXPECT_EQ(LapTimeText(hund), time) << hund;
+        EXPECT_EQ(LapSecondsText(hund), seconds) << hund;
+    }
+    for (int lap : {1, 9, 10, 99, 100, 9999, 10000, 99999999, 100000000, 2147483647}) {
+        const std::string row = CsvRow({lap, 6000, 6000});
+        EXPECT_EQ(row, std::to_string(lap) + ",0:01:00.00,0:01:00.00,60.00,60.00\r\n");
+    }
+}
+
 TEST(Export, FiguresOfTheSeries) {
     const struct {
         std::vector<long> laps;   // lap times in hundredths
@@ -235,12 +254,14 @@ TEST_F(ExportRun, BothFormatsExportTheFixtureExactly) {
     ASSERT_EQ(stat((d + "/TIKKO.DAT").c_str(), &before), 0);
     // No terminal and no screen: the environment names none.
     const TikkoRun csv = RunTikkoArgs(d, "--export csv", "env -u TERM -u DISPLAY");
+    const std::string skipped =
+        "tikko: TIKKO.DAT: 4 lines are not lap lines and were skipped (the first is line 1)\n";
     EXPECT_EQ(csv.status, 0);
-    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.err, skipped);
     EXPECT_EQ(csv.out, FixtureCsv);
     const TikkoRun json = RunTikkoArgs(d, "--export json TIKKO.DAT", "env -u TERM -u DISPLAY");
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.err, skipped);
     EXPECT_EQ(json.out, FixtureJson);
 
     std::vector<LapRow> rows;
@@ -301,7 +322,15 @@ TEST_F(ExportRun, CsvParsesBackToTheLaps) {
 }
 
 TEST_F(ExportRun, NoAcceptedLineGivesNoLapsAndNoFigures) {
-    for (const char* bytes : {"", "not a lap\r\n 0:00:01.00  0:00:01.00"}) {
+    const struct {
+        const char* bytes;
+        const char* err;
+    } cases[] = {
+        {"", ""},
+        {"not a lap\r\n 0:00:01.00  0:00:01.00",
+         "tikko: E.DAT: 2 lines are not lap lines and were skipped (the first is line 1)\n"},
+    };
+    for (const auto& [bytes, err] : cases) {
         WriteFile(d + "/E.DAT", bytes);
         const TikkoRun csv = RunTikkoArgs(d, "--export csv E.DAT");
         EXPECT_EQ(csv.status, 0);
@@ -309,7 +338,46 @@ TEST_F(ExportRun, NoAcceptedLineGivesNoLapsAndNoFigures) {
         const TikkoRun json = RunTikkoArgs(d, "--export json E.DAT");
         EXPECT_EQ(json.status, 0);
         EXPECT_EQ(json.out, "{\n  \"file\": \"E.DAT\",\n  \"laps\": []\n}\n");
-        EXPECT_EQ(csv.err + json.err, "");
+        EXPECT_EQ(csv.err, err);
+        EXPECT_EQ(json.err, err);
+    }
+}
+
+// Every export, the charts among them, says on standard error how many lines gave no lap
+// and which was the first, and still succeeds; a line that gave a lap, however long, is
+// not counted, nor anything after a 0x1A.
+TEST_F(ExportRun, LinesThatAreNotLapLinesAreCounted) {
+    const std::string lap = Lap(" 0:01:00.00", " 0:01:00.00"), two = lap + lap;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* err;   // after "tikko: S.DAT: "
+    } files[] = {
+        {"laps only", two + two, ""},
+        {"a line of one blank", two + " \r\n" + two, "1 line is not a lap line and was skipped (line 3)"},
+        {"a blank gone from a lap line", lap + " 0:01:00.00 0:02:00.00\r\n" + two,
+         "1 line is not a lap line and was skipped (line 2)"},
+        {"an empty line and a note", lap + "\r\n" + two + "# note\n" + lap,
+         "2 lines are not lap lines and were skipped (the first is line 2)"},
+        {"a long line whose last piece is a lap", std::string(39, '=') + two, ""},
+        {"a last line without its line end", two + lap.substr(0, 23),
+         "1 line is not a lap line and was skipped (line 3)"},
+        {"a 0x1A inside a line, foreign lines after it",
+         two + " 0:01\x1A:00.00  0:03:00.00\r\nxx\r\nyy\r\n",
+         "1 line is not a lap line and was skipped (line 3)"},
+        {"a 0x1A at a line's start", two + "\x1Axx\r\n", ""},
+        {"CR-only line ends: one line", " 0:01:00.00  0:01:00.00\r 0:01:00.00  0:02:00.00\r",
+         "1 line is not a lap line and was skipped (line 1)"},
+    };
+    for (const auto& f : files) {
+        WriteFile(d + "/S.DAT", f.bytes);
+        const std::string err = *f.err ? std::string("tikko: S.DAT: ") + f.err + "\n" : "";
+        for (const char* format : {"csv", "json", "svg", "png"}) {
+            const TikkoRun r = RunTikkoArgs(d, std::string("--export ") + format + " S.DAT");
+            EXPECT_EQ(r.status, 0) << f.what << ", " << format;
+            EXPECT_FALSE(r.out.empty()) << f.what << ", " << format;
+            EXPECT_EQ(r.err, err) << f.what << ", " << format;
+        }
     }
 }
 
@@ -377,7 +445,10 @@ TEST_F(ExportRun, AnOutputThatCannotBeWrittenIsReported) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const std::string cmd = "'" + std::string(TIKKO_BIN) + "' --export csv >/dev/full 2>err.txt";
     EXPECT_EQ(RunShell(d, cmd), 1);
-    EXPECT_EQ(ReadFile(d + "/err.txt"), "tikko: cannot write standard output: No space left on device\n");
+    // The file was read to its end before the write failed.
+    EXPECT_EQ(ReadFile(d + "/err.txt"),
+              "tikko: TIKKO.DAT: 4 lines are not lap lines and were skipped (the first is line 1)\n"
+              "tikko: cannot write standard output: No space left on device\n");
 }
 
 TEST_F(ExportRun, UsageErrors) {

@@ -15,7 +15,7 @@
 #include "machine/dosfile.h"
 #include "tests/scriptrun.h"
 #include "timer/lapline.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 #include "timer/lapwhole.h"
 
 namespace {
@@ -24,20 +24,25 @@ struct Found {
     std::vector<std::string> restore, page;   // the laps' 23 characters
     long long pieces = 0;                     // reads of 39
     std::vector<long long> pageLineAt;        // where the line of each page lap begins
+    long long skipped = 0, firstSkipped = 0;  // lines without a lap of the restore's reads
     bool operator==(const Found&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& o, const Found& f) {
     return o << f.restore.size() << " restore laps, " << f.page.size() << " page laps, "
-             << f.pieces << " pieces";
+             << f.pieces << " pieces, " << f.skipped << " lines skipped from line "
+             << f.firstSkipped;
 }
 
 // The rules, a byte at a time.
 Found Model(const std::string& bytes) {
     Found m;
     std::string line;
-    long long lineAt = 0;
+    long long lineAt = 0, lineNumber = 0;
     auto judge = [&](bool ended) {
+        if (line.empty()) return;
+        lineNumber++;
+        const size_t lapsBefore = m.restore.size();
         for (int limit : {LapReadLimit, PageReadLimit}) {
             const size_t size = limit - 1;
             for (size_t at = 0; at < line.size(); at += size) {
@@ -52,6 +57,7 @@ Found Model(const std::string& bytes) {
                 }
             }
         }
+        if (m.restore.size() == lapsBefore && m.skipped++ == 0) m.firstSkipped = lineNumber;
         line.clear();
     };
     size_t k = 0;
@@ -91,6 +97,10 @@ Found Read(const std::string& path, size_t block, int stride = 1) {
             r.pieces = LapScanPieces(&s);
             r.pageLineAt = marks;   // stride 1: every page lap's line
         }
+        // Both count the lines that gave no lap of the restore's reads.
+        const LapSkips skips = LapScanSkipped(&s);
+        r.skipped = skips.count;
+        r.firstSkipped = skips.first;
         dfclose(f);
     }
     return r;

@@ -1,49 +1,34 @@
 // Lap export: the lap file read as the restore reads it, written as CSV or JSON.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include "timer/export.h"
-#include "timer/lapread.h"
-#include "timer/timeval.h"
 #include "machine/dosfile.h"
 #include "machine/outfile.h"
 #include "machine/stop.h"
 #include "machine/utf8.h"
 
-static long Hundredths(const char* text) {
-    struct time t;
-    SReadTime(&t, text);
-    return ((t.ti_hour * 60L + t.ti_min) * 60L + t.ti_sec) * 100L + t.ti_hund;
-}
-
 // The same reads and the same check as the restore, so that a long line splits into the
 // same pieces and every lap gets the number the watch gives it.
 bool OpenLapRows(LapRowReader* r, const char* name) {
-    r->f = dfopen(name, "r");
-    if (!r->f) return false;
-    LapScanStart(&r->scan, r->f, RESTORE_READS);
-    dfreadahead(r->f);
-    r->n = r->next = 0;
     r->number = 0;
-    return true;
+    return OpenLapLines(&r->lines, name);
 }
 
-bool NextLapRow(LapRowReader* r, LapRow* row) {
-    if (!r->f) return false;
-    if (r->next == r->n) {
-        r->n = LapScanNext(&r->scan, r->texts);
-        r->next = 0;
-        if (r->n == 0) return false;
-    }
-    const char* text = r->texts[r->next++];
-    *row = {++r->number, Hundredths(text), Hundredths(text + 12)};
-    return true;
+void SaySkippedLines(const char* name, const LapRowReader* r) {
+    const LapSkips skips = SkippedLines(&r->lines);
+    if (skips.count == 1)
+        std::fprintf(stderr, "tikko: %s: 1 line is not a lap line and was skipped (line %lld)\n",
+                     name, skips.first);
+    else if (skips.count > 1)
+        std::fprintf(stderr,
+                     "tikko: %s: %lld lines are not lap lines and were skipped (the first is "
+                     "line %lld)\n",
+                     name, skips.count, skips.first);
 }
 
-void CloseLapRows(LapRowReader* r) {
-    if (r->f) dfclose(r->f);
-    r->f = nullptr;
-}
+void CloseLapRows(LapRowReader* r) { CloseLapLines(&r->lines); }
 
 bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
     rows->clear();
@@ -55,60 +40,111 @@ bool ReadLapRows(const char* name, std::vector<LapRow>* rows) {
     return true;
 }
 
-// Figures written digit by digit: an export of millions of laps is mostly this.
-static char* PutNumber(char* o, long long v) {
-    if (v < 0) {
-        *o++ = '-';
-        v = -v;
+// Figures written two digits at a time from a table: an export of millions of laps is
+// mostly this.
+static constexpr struct DigitPairs {
+    char d[200];
+    constexpr DigitPairs() : d() {
+        for (int k = 0; k < 100; ++k) {
+            d[2 * k] = (char)('0' + k / 10);
+            d[2 * k + 1] = (char)('0' + k % 10);
+        }
     }
-    char d[24];
-    int n = 0;
-    do d[n++] = (char)('0' + v % 10);
-    while ((v /= 10) > 0);
-    while (n > 0) *o++ = d[--n];
-    return o;
-}
+} Pairs;
 
 static char* PutTwo(char* o, long v) {
-    *o++ = (char)('0' + v / 10);
-    *o++ = (char)('0' + v % 10);
-    return o;
+    std::memcpy(o, Pairs.d + 2 * v, 2);
+    return o + 2;
+}
+
+static int Digits(uint32_t v) {
+    return v < 10          ? 1
+           : v < 100       ? 2
+           : v < 1000      ? 3
+           : v < 10000     ? 4
+           : v < 100000    ? 5
+           : v < 1000000   ? 6
+           : v < 10000000  ? 7
+           : v < 100000000 ? 8
+           : v < 1000000000 ? 9
+                            : 10;
+}
+
+// In 32 bits, where the divisions by constants are quickest.
+static char* PutDigits(char* o, uint32_t v) {
+    const int n = Digits(v);
+    char* p = o + n;
+    while (v >= 100) {
+        const uint32_t q = v / 100;
+        p -= 2;
+        std::memcpy(p, Pairs.d + 2 * (v - q * 100), 2);
+        v = q;
+    }
+    if (v >= 10) std::memcpy(p - 2, Pairs.d + 2 * v, 2);
+    else p[-1] = (char)('0' + v);
+    return o + n;
+}
+
+static char* PutNumber(char* o, long long v) {
+    if (v >= 0 && v <= (long long)UINT32_MAX) return PutDigits(o, (uint32_t)v);
+    return o + std::sprintf(o, "%lld", v);
+}
+
+// A time in hundredths taken apart once for both its forms, in 32 bits where it fits.
+struct Clock {
+    long hund;
+    bool fits;
+    uint32_t seconds, hundredths;
+};
+
+static Clock ClockOf(long hund) {
+    Clock c{hund, hund >= 0 && hund <= (long)UINT32_MAX, 0, 0};
+    if (c.fits) {
+        c.seconds = (uint32_t)hund / 100;
+        c.hundredths = (uint32_t)hund - c.seconds * 100;
+    }
+    return c;
 }
 
 // H:MM:SS.hh, and seconds with two decimals; what snprintf gives with "%ld:%02ld:%02ld.%02ld"
 // and "%ld.%02ld".
-static char* PutTime(char* o, long hund) {
-    if (hund < 0) return o + std::sprintf(o, "%ld:%02ld:%02ld.%02ld", hund / 360000,
-                                          hund / 6000 % 60, hund / 100 % 60, hund % 100);
-    o = PutNumber(o, hund / 360000);
+static char* PutTime(char* o, const Clock& c) {
+    const long h = c.hund;
+    if (!c.fits)
+        return o + std::sprintf(o, "%ld:%02ld:%02ld.%02ld", h / 360000, h / 6000 % 60,
+                                h / 100 % 60, h % 100);
+    const uint32_t hours = c.seconds / 3600, minutes = c.seconds / 60;
+    o = PutDigits(o, hours);
     *o++ = ':';
-    o = PutTwo(o, hund / 6000 % 60);
+    o = PutTwo(o, minutes - hours * 60);
     *o++ = ':';
-    o = PutTwo(o, hund / 100 % 60);
+    o = PutTwo(o, c.seconds - minutes * 60);
     *o++ = '.';
-    return PutTwo(o, hund % 100);
+    return PutTwo(o, c.hundredths);
 }
 
-static char* PutSeconds(char* o, long hund) {
-    if (hund < 0) return o + std::sprintf(o, "%ld.%02ld", hund / 100, hund % 100);
-    o = PutNumber(o, hund / 100);
+static char* PutSeconds(char* o, const Clock& c) {
+    if (!c.fits) return o + std::sprintf(o, "%ld.%02ld", c.hund / 100, c.hund % 100);
+    o = PutDigits(o, c.seconds);
     *o++ = '.';
-    return PutTwo(o, hund % 100);
+    return PutTwo(o, c.hundredths);
 }
 
-static char* PutText(char* o, const char* s) {
-    while (*s) *o++ = *s++;
-    return o;
+// A literal, its length known when compiled.
+template <size_t N>
+static char* PutText(char* o, const char (&s)[N]) {
+    std::memcpy(o, s, N - 1);
+    return o + N - 1;
 }
 
 std::string LapTimeText(long hund) {
     char s[48];
-    return std::string(s, PutTime(s, hund));
+    return std::string(s, PutTime(s, ClockOf(hund)));
 }
 
 std::string LapSecondsText(long hund) {
     char s[48];
-    return std::string(s, PutSeconds(s, hund));
+    return std::string(s, PutSeconds(s, ClockOf(hund)));
 }
 
 std::string JsonString(const std::string& s) {
@@ -147,29 +183,31 @@ const char* const CsvHeader = "lap,lap_time,total_time,lap_seconds,total_seconds
 constexpr size_t RowRoom = 256;
 
 static char* PutCsvRow(char* o, const LapRow& r) {
+    const Clock lap = ClockOf(r.lapHund), total = ClockOf(r.totalHund);
     o = PutNumber(o, r.lap);
     *o++ = ',';
-    o = PutTime(o, r.lapHund);
+    o = PutTime(o, lap);
     *o++ = ',';
-    o = PutTime(o, r.totalHund);
+    o = PutTime(o, total);
     *o++ = ',';
-    o = PutSeconds(o, r.lapHund);
+    o = PutSeconds(o, lap);
     *o++ = ',';
-    o = PutSeconds(o, r.totalHund);
+    o = PutSeconds(o, total);
     return PutText(o, "\r\n");
 }
 
 static char* PutJsonRow(char* o, const LapRow& r, bool first) {
-    o = PutText(o, first ? "\n    {\"lap\": " : ",\n    {\"lap\": ");
+    const Clock lap = ClockOf(r.lapHund), total = ClockOf(r.totalHund);
+    o = first ? PutText(o, "\n    {\"lap\": ") : PutText(o, ",\n    {\"lap\": ");
     o = PutNumber(o, r.lap);
     o = PutText(o, ", \"lap_time\": \"");
-    o = PutTime(o, r.lapHund);
+    o = PutTime(o, lap);
     o = PutText(o, "\", \"total_time\": \"");
-    o = PutTime(o, r.totalHund);
+    o = PutTime(o, total);
     o = PutText(o, "\", \"lap_seconds\": ");
-    o = PutSeconds(o, r.lapHund);
+    o = PutSeconds(o, lap);
     o = PutText(o, ", \"total_seconds\": ");
-    o = PutSeconds(o, r.totalHund);
+    o = PutSeconds(o, total);
     return PutText(o, "}");
 }
 
@@ -256,13 +294,18 @@ static int ExportLaps(bool json, const char* name, const char* output) {
     char* o = buf;
     LapRow r;
     while (ok && NextLapRow(&rows, &r)) {
-        o = json ? PutJsonRow(o, r, figures.n == 0) : PutCsvRow(o, r);
-        figures.Add(r);
+        if (json) {
+            o = PutJsonRow(o, r, figures.n == 0);
+            figures.Add(r);   // for the tail
+        } else {
+            o = PutCsvRow(o, r);
+        }
         if (o - buf > (long)(sizeof buf - RowRoom)) {
             ok = PutBytes(out.f, buf, o);
             o = buf;
         }
     }
+    if (ok) SaySkippedLines(name, &rows);
     CloseLapRows(&rows);
     if (ok) ok = PutBytes(out.f, buf, o);
     if (ok && json) ok = Put(out.f, JsonTail(figures));

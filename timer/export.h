@@ -18,16 +18,21 @@ struct LapRow {
 //     for (LapRow row; NextLapRow(&r, &row);) ...
 //     CloseLapRows(&r);
 struct LapRowReader {
-    DFILE* f = nullptr;
-    LapScan scan;
-    const char* texts[LapRun];
-    int n = 0, next = 0;
+    LapLines lines;
     int number = 0;
 };
 // False, with errno set, when the file does not open.
 bool OpenLapRows(LapRowReader* r, const char* name);
 // The next lap; false after the last.
-bool NextLapRow(LapRowReader* r, LapRow* row);
+inline bool NextLapRow(LapRowReader* r, LapRow* row) {
+    LapLine line;
+    if (!NextLapLine(&r->lines, &line)) return false;
+    *row = {++r->number, line.LapHund(), line.TotalHund()};
+    return true;
+}
+// Once every lap has been read, and before the close: how many lines of `name` gave no lap
+// and where the first was, on standard error, when any did.
+void SaySkippedLines(const char* name, const LapRowReader* r);
 void CloseLapRows(LapRowReader* r);
 
 // All the laps at once, for files known to be small. False, with errno set, when it does

@@ -1,4 +1,5 @@
 // The history window: the lap file ten laps a page, newest at the top.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +8,6 @@
 #include "machine/dosfile.h"
 #include "machine/keynames.h"
 #include "win/wintext.h"
-#include "timer/lapindex.h"
 #include "timer/lapread.h"
 #include "timer/tikko.h"
 
@@ -22,6 +22,7 @@ const char* const KeyLabels2[10] = {
 namespace {
 
 constexpr int Rows = 10;
+static_assert(Rows <= LapPageMost);
 constexpr short RowX = 15;      // within the client area
 constexpr short RowY = 3;
 constexpr short RowPitch = 16;
@@ -87,7 +88,7 @@ void ShowHistory() {
     win = HISTORY_WINDOW;
 
     dfile = dfopen(filnam.c_str(), "r");
-    if (dfile) hlin = (int)LapIndexUpdate(dfile);
+    if (dfile) hlin = (int)LapCount(dfile);
     if (hlin > 0) {
         hcur = hlin;
         PrintHistory(0);
@@ -107,41 +108,25 @@ void PrintHistory(short offset) {
         dfile = dfopen(filnam.c_str(), "r");
         if (!dfile) return;
         // The marks as the file now stands; the count stays the one of the opening.
-        LapIndexUpdate(dfile);
+        LapCount(dfile);
     }
-    // One pass from the nearest mark gathers the page's rows; the oldest row's lap is the
-    // first one met, the top row's the last.
-    char t[Rows][RowLen];
-    bool found[Rows] = {};
-    const int oldest = hcur - (Rows - 1);
-    LapScan scan;
-    LapScanStart(&scan, dfile, PAGE_READS, LapIndexFrom(oldest));
-    long long k = scan.done.pageLaps;
-    const char* texts[LapRun];
-    while (k < hcur) {
-        const int n = LapScanNext(&scan, texts);
-        if (n == 0) break;
-        for (int j = 0; j < n && k < hcur; ++j) {
-            if (++k < oldest) continue;
-            char lapTime[12], totalTime[12];
-            std::memcpy(lapTime, texts[j], 11);
-            lapTime[11] = '\0';
-            std::memcpy(totalTime, texts[j] + 12, 11);
-            totalTime[11] = '\0';
-            const int row = hcur - (int)k;
-            HistoryRowText(t[row], (int)k, lapTime, totalTime);
-            found[row] = true;
-        }
-    }
+    // The oldest row's lap comes first, the top row's last.
+    const int oldest = std::max(hcur - (Rows - 1), 1);
+    LapLine lines[Rows];
+    const int found = ReadLapPage(dfile, oldest, hcur, lines);
     if (own) {
         dfclose(dfile);
         dfile = nullptr;
     }
 
-    for (int row = 0; row < Rows; row++) {
-        if (!found[row]) continue;
+    for (int j = found - 1; j >= 0; --j) {   // from the top row down
+        const int k = oldest + j;
+        char t[RowLen], lapTime[LapTextSize], totalTime[LapTextSize];
+        lines[j].LapText(lapTime);
+        lines[j].TotalText(totalTime);
+        HistoryRowText(t, k, lapTime, totalTime);
         SelectFont(RowFont);
-        DrawRow(row, t[row]);
+        DrawRow(hcur - k, t);
     }
 }
 

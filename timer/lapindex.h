@@ -6,7 +6,7 @@
 // the lines the watch appended itself, taken afresh from a file that anyone else changed.
 #pragma once
 #include "machine/dosfile.h"
-#include "timer/lapread.h"
+#include "timer/lapscan.h"
 #include "timer/lapwhole.h"
 
 namespace tikko {

@@ -1,91 +1,100 @@
-// The one reader of the lap file. The restore at start-up, the history window's count,
-// marks and pages, and the export take their laps from here, as the readers' rules give
-// them: text mode (every CR dropped, a 0x1A the end of the file), reads of at most 39
-// characters (the restore, the window's count, the export) or 29 (a history page), a long
-// line arriving in pieces that are each judged on their own by LapLineOk. A pass reads a
-// stream from a line on, or one part of the file for a pass over the whole in parts
-// (timer/lapwhole.h).
+// The lap file's one reader, as the watch uses it: the history window's count, the newest
+// laps for the restore, a page of the history, and each lap in order for the export. Every
+// one reads the file as the readers' rules read it (text mode: every CR dropped, a 0x1A
+// the end; reads of 39 characters, or 29 for a page, each piece judged on its own by
+// LapLineOk). How it is read fast (blocks, parts side by side on the cores, the history's
+// marks) stays behind this face, in timer/lapscan.h, lapwhole.h and lapindex.h.
 #pragma once
-#include <vector>
+#include <cstring>
+#include "machine/dosfile.h"
 
-struct DFILE;
+// A time text and its NUL, as the lap list holds it: "hh:mm:ss.hh", the hours' tens a
+// blank or a digit.
+constexpr int LapTextSize = 12;
 
-// Whose laps a pass hands on: the restore's reads of 39 characters (the export's too), a
-// page's reads of 29, or none (a pass that only counts). The two reads find the same laps
-// except in lines longer than 29 characters.
-enum LapReads { RESTORE_READS, PAGE_READS, NO_READS };
+// One lap line of the file: its lap time and the total time at the end of the lap.
+class LapLine {
+public:
+    LapLine() = default;
+    // From the line's first 23 characters, as a reader found them.
+    explicit LapLine(const char* text) { std::memcpy(text_, text, sizeof text_); }
+    // The times as the file has them, into LapTextSize bytes.
+    void LapText(char* out) const { PutText(text_, out); }
+    void TotalText(char* out) const { PutText(text_ + TotalAt, out); }
+    // The times in hundredths.
+    long LapHund() const { return Hund(text_); }
+    long TotalHund() const { return Hund(text_ + TotalAt); }
 
-// What a pass has found in the whole lines it has passed.
-struct LapTally {
-    long long at = 0;         // file offset where the next line begins: a pass goes on here
-    long long laps = 0;       // laps of the restore's reads
-    long long pageLaps = 0;   // laps of a page's reads
-    long long pieces = 0;     // reads of 39 characters, laps or not: the history window's count
+private:
+    static constexpr int TotalAt = LapTextSize;   // past the lap time and its blank
+    static void PutText(const char* t, char* out) {
+        std::memcpy(out, t, LapTextSize - 1);
+        out[LapTextSize - 1] = '\0';
+    }
+    // The reader took only lines whose fields are digits (the hours' tens maybe a blank),
+    // and the low four bits of a blank are 0.
+    static long Hund(const char* t) {
+        auto two = [t](int at) { return (t[at] & 15) * 10 + (t[at + 1] & 15); };
+        return ((two(0) * 60L + two(3)) * 60L + two(6)) * 100L + two(9);
+    }
+    char text_[2 * LapTextSize - 1];
 };
 
-// At most this many laps come out of one LapScanNext.
-constexpr int LapRun = 512;
+// The history window's count: every read of 39 characters, laps or not. It brings the
+// history's index up to date with f (open for reading).
+long long LapCount(DFILE* f);
 
-// A pass over the lap file. Plain data: LapScanStart sets it up, LapScanNext moves it on.
-struct LapScan {
-    DFILE* f;
-    LapReads reads;
-    LapTally done;
-    // Reads of 39 characters in a last line that has no line feed (not in `done`, which a
-    // later pass goes on from: that line may yet be finished).
-    long long openPieces;
-    // When set, the pass notes the line offset of every page lap numbered stride·m + 1.
-    // With maxMarks, a full set of marks drops every other one and the stride doubles,
-    // so that the marks take the same room for a file of any length.
-    std::vector<long long>* marks;
-    long long stride, nextMark;
-    size_t maxMarks;
-    bool ended;
-    // The block of the file in hand, and the file offset just past it.
-    const unsigned char *p, *e;
-    long long eAt;
-    // A pass over a part of the file (LapScanPart) reads its blocks with dfpread into
-    // `buf` and stops before the first line that begins at `to` or later; a pass over a
-    // stream has no `buf`, and its `to` lies past any file.
-    unsigned char* buf;
-    size_t bufSize;
-    long long to;
-    // When set, what the lines between two marks were: shapes[m] for those from mark m up to
-    // mark m + 1, `shape` for those after the last mark. 24 or 25: each of them a lap line of
-    // the quick shape of that length, so that the line of the k-th page lap after a mark
-    // begins k times that many bytes after it; -1: not so; 0: no line yet.
-    std::vector<signed char>* shapes;
-    signed char shape;
-    // A line being read the slow way: where it began, its length without CRs so far, and
-    // its last 23 characters.
-    bool inLine;
-    long long lineAt, lineLen;
-    int tailLen;
-    char tail[23];
-    char copies[LapRun][23];   // the texts of laps read the slow way
+// As many laps as the recent-lap list shows.
+constexpr int LapNewest = 6;
+
+// The newest laps of f as the restore reads it, and how many there are in all.
+struct NewestLaps {
+    long long count = 0;
+    int n = 0;                   // of them in `line`, the newest first
+    LapLine line[LapNewest];
 };
+// Takes the history's index from the whole file on the way.
+void ReadNewestLaps(DFILE* f, NewestLaps* laps);
 
-// Starts a pass at `from.at`, the start of a line, with what was found before it.
-// `marks`, when given, holds the marks up to `from` (at `stride`) and gets the rest;
-// s->stride tells the stride they end with.
-void LapScanStart(LapScan* s, DFILE* f, LapReads reads, const LapTally& from = {},
-                  std::vector<long long>* marks = nullptr, long long stride = 512,
-                  size_t maxMarks = 0);
-// A pass over the lines that begin in [from, to) of f, `from` the start of a line; the last
-// of them is read to its end, wherever that is. Blocks of `size` bytes are read into `buf`.
-// The marks, when given, are those of the part's own page laps numbered firstMark +
-// stride * m + 1 (counted from the part's first), thinned at maxMarks when firstMark is 0,
-// with their shapes when `shapes` is given.
-void LapScanPart(LapScan* s, DFILE* f, LapReads reads, long long from, long long to,
-                 unsigned char* buf, size_t size, std::vector<long long>* marks = nullptr,
-                 long long stride = 512, size_t maxMarks = 0, long long firstMark = 0,
-                 std::vector<signed char>* shapes = nullptr);
-// Where the first line that begins in [from, to) of f begins (a line begins at 0 and after
-// every line feed), or -1 when none does; `buf` holds `size` bytes for the reads.
-long long LapLineStart(DFILE* f, unsigned char* buf, size_t size, long long from, long long to);
-// The next laps of the chosen reads, in the order of the file: the number of texts put in
-// `texts`, 0 at the end. A text is the 23 characters of a lap line (lap time, a blank,
-// total time), not terminated, valid until the next call.
-int LapScanNext(LapScan* s, const char** texts);
-// Every read of 39 characters the pass has met.
-inline long long LapScanPieces(const LapScan* s) { return s->done.pieces + s->openPieces; }
+// The laps of a page's reads numbered first to last (the file's first lap is 1; at most
+// LapPageMost of them), read from the history index's nearest mark: lines[j] gets lap
+// first + j; the number found, fewer where the file ends sooner.
+constexpr int LapPageMost = 10;
+int ReadLapPage(DFILE* f, long long first, long long last, LapLine* lines);
+
+// The watch appended to the lap file, which went from the state `before` to `after`: the
+// history's index reads on over the new lines instead of taking the whole file again.
+void LapFileAppended(const DFILEID& before, const DFILEID& after);
+
+// Each lap of a lap file in order, read as the restore reads it, in the same memory for a
+// file of any length:
+//     LapLines r;
+//     if (!OpenLapLines(&r, name)) ... errno tells why;
+//     for (LapLine line; NextLapLine(&r, &line);) ...
+//     CloseLapLines(&r);
+struct LapLinesPass;
+struct LapLines {
+    DFILE* f = nullptr;
+    LapLinesPass* pass = nullptr;       // the pass behind it
+    const char* const* run = nullptr;   // the run of laps in hand, as the pass gave it
+    int n = 0, next = 0;
+};
+// False, with errno set, when the file does not open.
+bool OpenLapLines(LapLines* r, const char* name);
+// The next run of laps into r; false after the last.
+bool NextLapRun(LapLines* r);
+// The next lap; false after the last.
+inline bool NextLapLine(LapLines* r, LapLine* line) {
+    if (r->next == r->n && !NextLapRun(r)) return false;
+    *line = LapLine(r->run[r->next++]);
+    return true;
+}
+void CloseLapLines(LapLines* r);
+
+// The lines read so far that gave no lap (a last line without its line feed among them
+// once the end is reached, when it holds anything), and the number of the first of them.
+struct LapSkips {
+    long long count = 0;
+    long long first = 0;   // the file's first line is 1; 0 when none
+};
+LapSkips SkippedLines(const LapLines* r);

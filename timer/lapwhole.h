@@ -3,16 +3,14 @@
 // It finds what one LapScan over the file would find, to the last mark.
 #pragma once
 #include <vector>
-#include "timer/lapread.h"
-
-// The newest laps the pass keeps: as many as the recent-lap list shows.
-constexpr int LapNewest = 6;
+#include "timer/lapscan.h"
 
 struct LapWhole {
     LapTally done;          // as a LapScan over the whole file ends
     long long openPieces;   // reads of 39 characters into an unfinished last line
     long long stride;       // of the marks, at the end
     int newest;             // laps of the chosen reads in `texts`, the newest first
+                            // (as many as the recent-lap list shows)
     char texts[LapNewest][23];
 };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "machine/dosfile.h"
 #include "machine/lapname.h"
-#include "timer/lapindex.h"
+#include "timer/lapread.h"
 #include "timer/laplock.h"
 #include "timer/pending.h"
 #include "timer/savesign.h"
@@ -43,7 +43,7 @@ static Appended AppendLine(const std::string& file, const std::string& text, int
     if (put && !closed) *error = errno;
     // The history window reads on over the watch's own lines instead of taking the whole
     // file again.
-    if (put && closed && file == filnam) LapIndexAppended(before, after);
+    if (put && closed && file == filnam) LapFileAppended(before, after);
     return put && closed ? WRITTEN : NOT_WRITTEN;
 }
 

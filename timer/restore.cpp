@@ -5,7 +5,6 @@
 #include "kit/kit.h"
 #include "machine/ascii.h"
 #include "machine/dosfile.h"
-#include "timer/lapindex.h"
 #include "timer/laplist.h"
 #include "timer/lapread.h"
 #include "timer/layout.h"
@@ -35,23 +34,20 @@ void ReadWatch() {
     // Every accepted line moves the list down by one and comes in at entry 1: the six
     // newest laps end up there, and of what the entries held before as many as fit below.
     // The same pass takes the history window's marks.
-    LapWhole whole;
-    LapIndexWhole(f, RESTORE_READS, &whole);
+    NewestLaps newest;
+    ReadNewestLaps(f, &newest);
     dfclose(f);
-    const long long found = whole.done.laps;
-    const int moved = whole.newest;
+    const int moved = newest.n;
     for (int k = 6; k > moved; --k) {
-        std::memcpy(lplist[k], lplist[k - moved], 12);
-        std::memcpy(rlist[k], rlist[k - moved], 12);
+        std::memcpy(lplist[k], lplist[k - moved], sizeof lplist[k]);
+        std::memcpy(rlist[k], rlist[k - moved], sizeof rlist[k]);
     }
+    static_assert(sizeof lplist[0] == LapTextSize && sizeof rlist[0] == LapTextSize);
     for (int k = 1; k <= moved; ++k) {
-        const char* s = whole.texts[k - 1];
-        std::memcpy(lplist[k], s, 11);
-        lplist[k][11] = 0;
-        std::memcpy(rlist[k], s + 12, 11);
-        rlist[k][11] = 0;
+        newest.line[k - 1].LapText(lplist[k]);
+        newest.line[k - 1].TotalText(rlist[k]);
     }
-    laps = laps + (int)found;
+    laps = laps + (int)newest.count;
     if (laps == 1) return;
     for (int k = 6; k >= 1; --k)
         if (laps - k > 0) DrawRow(ListRowY(k - 1), laps - k, lplist[k], rlist[k]);
