@@ -17,6 +17,13 @@ import sys
 import time
 
 TIKKO, WORK = sys.argv[1], sys.argv[2]
+# The groups of cases to run; none named runs them all. The million lines take most of
+# the time, so their three checks are groups of their own and can run side by side.
+GROUPS = {"small": (lambda name: name != "million-lines", ("restore", "export", "append")),
+          "million-restore": (lambda name: name == "million-lines", ("restore",)),
+          "million-export": (lambda name: name == "million-lines", ("export",)),
+          "million-append": (lambda name: name == "million-lines", ("append",))}
+WANTED = sys.argv[3:] or list(GROUPS)
 FAILS = 0
 # Growth over a run on a small file that the readers may use, in kilobytes: what a reader
 # keeps must not grow with the file.
@@ -313,15 +320,25 @@ def main():
     block = laps(999) + b"foreign line\r\n"
     cases.append(("million-lines", block * 1000))
 
+    ends = [("ends-with-eof-mark", laps(4) + b"\x1a"),
+            ("ends-without-line-end", laps(4) + b" 0:00:0"),
+            ("ends-with-cr-only", laps(4) + laps(2, 9, eol=b"\r"))]
+    unknown = [w for w in WANTED if w not in GROUPS]
+    if unknown:
+        fail("no such group: %s (groups: %s)" % (" ".join(unknown), " ".join(GROUPS)))
+        sys.exit(2)
+
+    def wanted(name, part):
+        return any(GROUPS[g][0](name) and part in GROUPS[g][1] for g in WANTED)
+
     for name, data in cases:
-        check(name, data, baseline)
-        check_export(name, data, baseline)
-    cases.append(("ends-with-eof-mark", laps(4) + b"\x1a"))
-    cases.append(("ends-without-line-end", laps(4) + b" 0:00:0"))
-    cases.append(("ends-with-cr-only", laps(4) + laps(2, 9, eol=b"\r")))
-    for name, data in cases:
+        if wanted(name, "restore"):
+            check(name, data, baseline)
+        if wanted(name, "export"):
+            check_export(name, data, baseline)
+    for name, data in cases + ends:
         # Behind a 0x1A inside the file nothing is ever read again, new laps included.
-        if b"\x1a" not in data.rstrip(b"\x1a"):
+        if b"\x1a" not in data.rstrip(b"\x1a") and wanted(name, "append"):
             check_append(name, data)
     sys.exit(1 if FAILS else 0)
 
