@@ -22,27 +22,13 @@ import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
 from ptyterm import Screen, Session, tty_env  # noqa: E402
+from ptychecks import FAILS, fail, run_cases, until  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
 ENTER, SPACE, F10, CTRL_Z = b"\r", b" ", b"\x1b[21~", b"\x1a"
 MODES_OFF = (b"\x1b[?1000l", b"\x1b[?1006l", b"\x1b[?2004l")
 MODES_ON = (b"\x1b[?1000h", b"\x1b[?1006h", b"\x1b[?2004h")
 CURSOR_SHOWN, ALT_LEFT, ALT_ENTERED = b"\x1b[?25h", b"\x1b[?1049l", b"\x1b[?1049h"
-FAILS = []
-
-
-def fail(what):
-    print("FAIL: " + what, flush=True)
-    FAILS.append(what)
-
-
-def until(check, timeout_s=10):
-    end = time.monotonic() + timeout_s
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(0.02)
-    return check()
 
 
 def output(s, since=0):

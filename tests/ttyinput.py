@@ -15,35 +15,18 @@ Usage: ttyinput.py TIKKO SOURCE_DIR
 """
 import os
 import queue
-import shutil
 import signal
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
 from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
+from ptychecks import FAILS, fail, run_cases, until  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
 F7, F10, ENTER, ESC = b"\x1b[18~", b"\x1b[21~", b"\r", b"\x1b"
 PASTE_ON, PASTE_OFF = b"\x1b[?2004h", b"\x1b[?2004l"
-FAILS = []
-
-
-def fail(what):
-    print("FAIL: " + what)
-    FAILS.append(what)
-
-
-def until(check, timeout_s=10):
-    """Waits for check() to be true; False when it was not within timeout_s."""
-    end = time.monotonic() + timeout_s
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(0.02)
-    return False
 
 
 class SlowSession(Session):
@@ -212,19 +195,8 @@ def esc_digits(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="tikko_ttyinput_")
-    try:
-        slow_answers(work)
-        pastes(work)
-        clicks(work)
-        esc_digits(work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if FAILS:
-        print("%d failed" % len(FAILS))
-        return 1
-    print("terminal input test passed")
-    return 0
+    return run_cases("tikko_ttyinput_", (slow_answers, pastes, clicks, esc_digits),
+                     "terminal input test passed")
 
 
 if __name__ == "__main__":

@@ -15,35 +15,19 @@ Usage: ttystart.py TIKKO SOURCE_DIR
 import fcntl
 import os
 import pty
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import threading
 import time
+from ptychecks import FAILS, fail, run_cases, until  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
 F3, F10, SPACE = b"\x1bOR", b"\x1b[21~", b" "
 QUERIES_SENT = b"\x1b[c"          # the round's last query
 ROUND_OVER = b"\x1b[?1000h"       # the input modes go on when the round ends
 DEVICE_ATTRIBUTES = b"\x1b[?62;22c"
-FAILS = []
-
-
-def fail(what):
-    print("FAIL: " + what, flush=True)
-    FAILS.append(what)
-
-
-def until(check, timeout_s=10):
-    end = time.monotonic() + timeout_s
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(0.005)
-    return check()
 
 
 class Run:
@@ -189,17 +173,8 @@ def spread_unread(work):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="tikko_ttystart_")
-    try:
-        for case in (typed_before, during_round, with_answer, after_round, spread_unread):
-            case(work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if FAILS:
-        print("%d failed" % len(FAILS))
-        return 1
-    print("ok")
-    return 0
+    return run_cases("tikko_ttystart_",
+                     (typed_before, during_round, with_answer, after_round, spread_unread))
 
 
 if __name__ == "__main__":

@@ -12,29 +12,14 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(sys.argv[2], "bench"))
 from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
+from ptychecks import FAILS, fail, run_cases, until  # noqa: E402
 
 TIKKO = os.path.abspath(sys.argv[1])
 ENTER, F10, CTRL_Z = b"\r", b"\x1b[21~", b"\x1a"
 BEGIN, END = b"\x1b[?2026h", b"\x1b[?2026l"
-FAILS = []
-
-
-def fail(what):
-    print("FAIL: " + what, flush=True)
-    FAILS.append(what)
-
-
-def until(check, timeout_s=10):
-    end = time.monotonic() + timeout_s
-    while time.monotonic() < end:
-        if check():
-            return True
-        time.sleep(0.02)
-    return check()
 
 
 def output(s):
