@@ -11,8 +11,8 @@ struct Piece {
     short top;
     unsigned char height, attr;
     int up = -1, down = -1;   // the line above and below it in its list
-    int run = -1;             // the list it moves with, -1 where it stays
-    int to = -1;              // the row it shows on
+    int run = -1;             // its list, -1 where it is in none
+    int to = -1;              // the row its list puts it on
 };
 
 using Grid = Cell[CellRows][CellCols];
@@ -92,7 +92,7 @@ void Runs(std::vector<Piece>& p, const std::vector<int>& chain, int& runs) {
             Piece& q = p[chain[best + k]];
             taken[best + k] = true;
             q.to = p[chain[best]].row + (int)k;
-            if (q.to != q.row) q.run = runs;
+            q.run = runs;
         }
         runs++;
     }
@@ -113,34 +113,48 @@ void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][Ce
     }
     if (runs == 0) return;
 
-    // A list moves only into ground, or into cells that a moving line leaves, and no two
-    // lines into one cell; a list that cannot stays, which can stop another one.
+    // A list moves only into ground, or into cells that a moving line leaves, no two lines
+    // into one cell, and the parts of a line (a list's columns) all or none; a list that
+    // cannot stays, which can stop another one.
     std::vector<bool> stays(runs, false);
-    std::vector<int> owner(CellRows * CellCols);
+    auto moves = [&](const Piece& q) { return q.run >= 0 && !stays[q.run] && q.to != q.row; };
+    std::vector<int> owner(CellRows * CellCols), claim(CellRows * CellCols);
     for (bool changed = true; changed;) {
         changed = false;
+        auto stop = [&](int run) {
+            if (run >= 0 && !stays[run]) stays[run] = changed = true;
+        };
         std::fill(owner.begin(), owner.end(), -1);
+        std::fill(claim.begin(), claim.end(), -1);
         for (int i = 0; i < (int)p.size(); i++)
-            if (p[i].run >= 0 && !stays[p[i].run])
+            if (moves(p[i]))
                 for (int c = p[i].c0; c <= p[i].c1; c++) owner[p[i].row * CellCols + c] = i;
-        std::vector<int> claim(CellRows * CellCols, -1);
         for (const Piece& q : p) {
-            if (q.run < 0 || stays[q.run]) continue;
-            for (int c = q.c0; c <= q.c1 && !stays[q.run]; c++) {
+            if (!moves(q)) continue;
+            for (int c = q.c0; c <= q.c1; c++) {
                 const int at = q.to * CellCols + c;
-                const bool free = Ground(in[q.to][c], q.attr) || owner[at] >= 0;
-                if (!free || (claim[at] >= 0 && claim[at] != q.run)) {
-                    stays[q.run] = true;
-                    if (claim[at] >= 0) stays[claim[at]] = true;
-                    changed = true;
+                if (!Ground(in[q.to][c], q.attr) && owner[at] < 0) stop(q.run);
+                if (claim[at] >= 0 && claim[at] != q.run) {
+                    stop(q.run);
+                    stop(claim[at]);
                 }
                 claim[at] = q.run;
+            }
+        }
+        // Pieces come row by row, left to right: those of one line are neighbours.
+        for (size_t i = 0; i + 1 < p.size(); i++) {
+            const Piece &a = p[i], &b = p[i + 1];
+            if (a.row != b.row || a.top != b.top || a.height != b.height) continue;
+            const int ra = moves(a) ? a.to : a.row, rb = moves(b) ? b.to : b.row;
+            if (ra != rb) {
+                stop(a.run);
+                stop(b.run);
             }
         }
     }
 
     for (const Piece& q : p)
-        if (q.run >= 0 && !stays[q.run])
+        if (moves(q))
             for (int c = q.c0; c <= q.c1; c++) {
                 Cell& left = out[q.row][c];
                 left.ch = ' ';
@@ -148,7 +162,7 @@ void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][Ce
                 left.textHeight = 0;
             }
     for (const Piece& q : p)
-        if (q.run >= 0 && !stays[q.run])
+        if (moves(q))
             for (int c = q.c0; c <= q.c1; c++) {
                 const Cell& from = in[q.row][c];
                 Cell& to = out[q.to][c];
