@@ -59,8 +59,9 @@ bool Follows(const Grid& in, const Piece& a, const Piece& b) {
 void Link(const Grid& in, std::vector<Piece>& p) {
     const int n = (int)p.size();
     std::vector<int> below(n, -1), above(n, -1);
+    // Pieces come row by row: those that may follow one lie in the few rows under it.
     for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++) {
+        for (int j = i + 1; j < n && p[j].row <= p[i].row + 2 * p[i].height / CellSize + 1; j++) {
             if (!Follows(in, p[i], p[j])) continue;
             if (below[i] < 0 || p[j].top < p[below[i]].top) below[i] = j;
             if (above[j] < 0 || p[i].top > p[above[j]].top) above[j] = i;
