@@ -1,7 +1,9 @@
 // The cell layer kept from what the kit draws. A cell takes a text's character where the
-// middle of the text's row falls in it; a filled area where it covers at least six of the
-// cell's eight pixel rows and columns (so a band 13 pixels high is one row of cells, and
-// key boxes 2 pixels apart stay apart); a line in the cell that holds its pixels.
+// middle of the text's row falls in it, with the text's top and height, by which the lines
+// of a list are shown on rows of their own (machine/cellrows.h); a filled area where it
+// covers at least six of the cell's eight pixel rows and columns (so a band 13 pixels high
+// is one row of cells, and key boxes 2 pixels apart stay apart); a line in the cell that
+// holds its pixels.
 #include "kit/cells.h"
 
 #include <algorithm>
@@ -35,6 +37,12 @@ bool MostlyInk(int x0, int x1, int y0, int y1) {
 }
 
 int Colour() { return KitState.sh_color ? 1 : 0; }
+
+// A cell that no longer shows a text's character.
+void NotText(Cell& cell) {
+    cell.textTop = NoText;
+    cell.textHeight = 0;
+}
 
 // Drops the lines of cell (row, col) that the pixel area x0..x1, y0..y1 (inclusive) runs
 // over for at least half the cell.
@@ -103,7 +111,10 @@ void AddLine(bool horizontal, int at, int a, int b, int rule) {
         if (b > m * 8 + 7) cell.arms |= horizontal ? ARM_RIGHT : ARM_DOWN;
         // A line through the middle of a character strikes it out; one along its edge
         // leaves it.
-        if (middle) cell.ch = ' ';
+        if (middle) {
+            cell.ch = ' ';
+            NotText(cell);
+        }
         CellStore(row, col, cell);
     }
 }
@@ -152,6 +163,7 @@ void CellText(int x, int y, const KitFont* font, const char* s, int rule) {
         Cell cell = CellMem[row][col];
         DropLines(cell, row, col, x, x + n * w - 1, y, y + h - 1);
         const unsigned short ch = isChar ? Printable(s[k]) : (unsigned short)' ';
+        bool shows = true;
         if (rule == RULE_TEXT) {
             // Opaque cells in the other colour: colour 0 is light on dark.
             cell.attr = colour ? 0 : CELL_REVERSE;
@@ -161,7 +173,14 @@ void CellText(int x, int y, const KitFont* font, const char* s, int rule) {
             const bool dark = MostlyInk(x + k * w, x + (k + 1) * w, y, y + h);
             cell.attr = dark ? CELL_REVERSE : 0;
             // Exclusive-or always shows; plain ink only on the other colour.
-            cell.ch = rule == RULE_XOR || colour != (int)dark ? ch : (unsigned short)' ';
+            shows = rule == RULE_XOR || colour != (int)dark;
+            cell.ch = shows ? ch : (unsigned short)' ';
+        }
+        if (shows) {
+            cell.textTop = (short)y;
+            cell.textHeight = (unsigned char)h;
+        } else {
+            NotText(cell);
         }
         CellStore(row, col, cell);
     }
@@ -201,18 +220,25 @@ void CellRect(int x1, int y1, int x2, int y2, int fillStyle, int rule) {
             if (rule == RULE_XOR || !solid) return;
             cell.ch = ' ';
             cell.attr = 0;
+            NotText(cell);
         } else if (rule == RULE_XOR) {
-            if (solid) cell.attr ^= CELL_REVERSE;
-            else cell.ch = Shade;
+            if (solid) {
+                cell.attr ^= CELL_REVERSE;
+            } else {
+                cell.ch = Shade;
+                NotText(cell);
+            }
         } else if (solid) {
             // Lines along the rows or columns it leaves free stay.
             DropLines(cell, r, c, x1, x2, y1, y2);
             cell.ch = ' ';
             cell.attr = colour ? CELL_REVERSE : 0;
+            NotText(cell);
         } else if (colour != (int)dark) {
             // A pattern shows only on the other colour.
             DropLines(cell, r, c, x1, x2, y1, y2);
             cell.ch = Shade;
+            NotText(cell);
         }
         CellStore(r, c, cell);
     });
@@ -237,6 +263,7 @@ void CellLine(int x1, int y1, int x2, int y2, int rule) {
         if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) continue;
         Cell cell = CellMem[y >> 3][x >> 3];
         cell.ch = ch;
+        NotText(cell);
         CellStore(y >> 3, x >> 3, cell);
     }
 }
@@ -276,8 +303,10 @@ void CellPut(int x, int y, int rule, const void* bitmap) {
             for (int i = 0; i < s.rows; i++)
                 for (int j = 0; j < s.cols; j++) {
                     const int r = s.row0 + i + dr, c = s.col0 + j + dc;
-                    if (r >= 0 && r < CellRows && c >= 0 && c < CellCols)
-                        CellStore(r, c, s.cells[i * s.cols + j]);
+                    if (r < 0 || r >= CellRows || c < 0 || c >= CellCols) continue;
+                    Cell cell = s.cells[i * s.cols + j];
+                    if (cell.textTop != NoText) cell.textTop = (short)(cell.textTop + y - s.y);
+                    CellStore(r, c, cell);
                 }
             return;
         }
@@ -301,6 +330,7 @@ void CellPut(int x, int y, int rule, const void* bitmap) {
             DropLines(cell, r, c, x, x + w - 1, y, y + h - 1);
             cell.ch = ' ';
             cell.attr = dark ? CELL_REVERSE : 0;
+            NotText(cell);
         }
         CellStore(r, c, cell);
     });

@@ -1,6 +1,9 @@
 #include "machine/cells.h"
 
+#include <algorithm>
 #include <bit>
+
+#include "machine/cellrows.h"
 
 Cell CellMem[CellRows][CellCols];
 unsigned long CellVersion = 0;
@@ -12,6 +15,25 @@ void CellsClear() {
 }
 
 namespace {
+
+// The cells as shown: laid out again when a read finds the cells changed since.
+Cell Shown[CellRows][CellCols];
+unsigned long ShownAt = 0, ShownVersion = 0;
+unsigned long ShownRows[CellRows];
+bool laid = false;
+
+void Lay() {
+    if (laid && ShownAt == CellVersion) return;
+    static Cell next[CellRows][CellCols];
+    CellRowsEven(CellMem, next);
+    for (int r = 0; r < CellRows; r++)
+        if (!laid || !std::equal(next[r], next[r] + CellCols, Shown[r])) {
+            std::copy(next[r], next[r] + CellCols, Shown[r]);
+            ShownRows[r] = ++ShownVersion;
+        }
+    ShownAt = CellVersion;
+    laid = true;
+}
 
 // By the arms a cell's lines leave it on: up, down or both, against left, right or both;
 // for each, single lines, both double, double upright only, double across only.
@@ -39,24 +61,30 @@ char32_t BoxChar(unsigned char arms, bool vdouble, bool hdouble, bool vert, bool
 
 }  // namespace
 
+unsigned long CellShownRowVersion(int row) {
+    Lay();
+    return ShownRows[row];
+}
+
 CellShown CellShow(int row, int col) {
-    const Cell& k = CellMem[row][col];
+    Lay();
+    const Cell& k = Shown[row][col];
     const bool reverse = k.attr & CELL_REVERSE;
     if (k.ch != ' ') return {k.ch, reverse};
     unsigned char h = k.hlines, v = k.vlines, arms = k.arms;
     bool hdouble = false, vdouble = false;
 
     // Lines that meet across an edge: the first cell gives its line to the second.
-    if ((h & 0x80) && row + 1 < CellRows && (CellMem[row + 1][col].hlines & 0x01)) h &= 0x7F;
-    if ((v & 0x80) && col + 1 < CellCols && (CellMem[row][col + 1].vlines & 0x01)) v &= 0x7F;
-    if ((h & 0x01) && row > 0 && (CellMem[row - 1][col].hlines & 0x80)) {
-        const Cell& up = CellMem[row - 1][col];
+    if ((h & 0x80) && row + 1 < CellRows && (Shown[row + 1][col].hlines & 0x01)) h &= 0x7F;
+    if ((v & 0x80) && col + 1 < CellCols && (Shown[row][col + 1].vlines & 0x01)) v &= 0x7F;
+    if ((h & 0x01) && row > 0 && (Shown[row - 1][col].hlines & 0x80)) {
+        const Cell& up = Shown[row - 1][col];
         hdouble = true;
         arms |= up.arms & (ARM_LEFT | ARM_RIGHT);
         if (std::popcount(up.vlines) >= 2 && (arms & ARM_UP)) vdouble = true;
     }
-    if ((v & 0x01) && col > 0 && (CellMem[row][col - 1].vlines & 0x80)) {
-        const Cell& left = CellMem[row][col - 1];
+    if ((v & 0x01) && col > 0 && (Shown[row][col - 1].vlines & 0x80)) {
+        const Cell& left = Shown[row][col - 1];
         vdouble = true;
         arms |= left.arms & (ARM_UP | ARM_DOWN);
         if (std::popcount(left.hlines) >= 2 && (arms & ARM_LEFT)) hdouble = true;

@@ -249,6 +249,128 @@ TEST(Cells, DrawingTheSameAgainChangesNoVersion) {
         EXPECT_EQ(CellRowVersion[r] != rows[r], r == 5) << "row " << r;
 }
 
+// The shown rows that hold `s`, top down.
+std::vector<int> RowsOf(const std::string& s) {
+    std::vector<int> rows;
+    for (int r = 0; r < CellRows; r++)
+        if (Shown(r, 0, 1, CellCols)[0].find(s) != std::string::npos) rows.push_back(r);
+    return rows;
+}
+
+std::vector<int> RowsOf(const std::vector<std::string>& lines) {
+    std::vector<int> rows;
+    for (const std::string& s : lines) {
+        const std::vector<int> at = RowsOf(s);
+        rows.push_back(at.size() == 1 ? at[0] : -1);
+    }
+    return rows;
+}
+
+// A recent-lap list as the stopwatch draws it: number, lap and total of six rows 12 pixels
+// apart in the 10 x 11 font, under a heading on a dark band.
+std::string ListText(int r) {
+    const std::string n = std::to_string(61 + r);
+    return n + "    0:01:00." + n + "       2:00:00." + n;
+}
+const std::vector<std::string> ListLines = {ListText(0), ListText(1), ListText(2),
+                                            ListText(3), ListText(4), ListText(5)};
+void ListLine(int r) {
+    const int y = 115 + 12 * r;
+    const std::string n = std::to_string(61 + r);
+    TextOut(330, y, RULE_TEXT, FONT_10X11, n.c_str());
+    TextOut(370, y, RULE_TEXT, FONT_10X11, ("0:01:00." + n).c_str());
+    TextOut(500, y, RULE_TEXT, FONT_10X11, ("2:00:00." + n).c_str());
+}
+void ListHeading() {
+    Rectangle(315, 100, 620, 112, FILL_SOLID);
+    TextOut(330, 101, RULE_XOR, FONT_10X11, "#");
+}
+
+// Lines of one font at one pitch, with only ground between, show on consecutive rows from
+// the first one's; whatever is not such a list, or has no room, stays where it falls.
+TEST(Cells, ListLinesOnConsecutiveRows) {
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<std::string> lines;
+        std::vector<int> rows;
+    } cases[] = {
+        {"six rows 12 pixels apart, under a heading 14 pixels above",
+         [] {
+             ListHeading();
+             for (int r = 0; r < 6; r++) ListLine(r);
+         },
+         ListLines, {15, 16, 17, 18, 19, 20}},
+        {"the same drawn from the bottom up, as a split does",
+         [] {
+             ListHeading();
+             for (int r = 5; r >= 0; r--) ListLine(r);
+         },
+         ListLines, {15, 16, 17, 18, 19, 20}},
+        {"ten rows 16 pixels apart in the 16 x 12 font",
+         [] {
+             for (int r = 0; r < 10; r++)
+                 TextOut(40, 29 + 16 * r, RULE_TEXT, FONT_16X12, ("#" + std::to_string(r)).c_str());
+         },
+         {"#0", "#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8", "#9"},
+         {4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {"pairs of lines 10 pixels apart, 15 between the pairs: they keep their gaps",
+         [] {
+             int y = 118;
+             for (const char* s : {"one", "two", "three", "four", "five"}) {
+                 TextOut(200, y, RULE_XOR, FONT_10X11, s);
+                 y += y == 118 || y == 143 ? 10 : 15;
+             }
+         },
+         {"one", "two", "three", "four", "five"}, {15, 16, 18, 19, 21}},
+        {"lines two heights apart are no list",
+         [] {
+             for (int r = 0; r < 3; r++)
+                 TextOut(200, 100 + 22 * r, RULE_TEXT, FONT_10X11, std::to_string(r).c_str());
+         },
+         {"0", "1", "2"}, {13, 15, 18}},
+        {"a line across between two rows parts the list",
+         [] {
+             for (int r = 0; r < 6; r++) ListLine(r);
+             Line(300, 139, 620, 139);
+         },
+         ListLines, {15, 16, 18, 19, 20, 21}},
+        {"another font between two rows of one column: the whole lines stay as drawn",
+         [] {
+             for (int r = 0; r < 6; r++) ListLine(r);
+             TextOut(400, 136, RULE_TEXT, FONT_8X8, "x");
+         },
+         ListLines, {15, 16, 18, 19, 21, 22}},
+        {"no room where a wider line would go: it stays as drawn",
+         [] {
+             TextOut(200, 115, RULE_TEXT, FONT_10X11, "a");
+             TextOut(200, 127, RULE_TEXT, FONT_10X11, "b");
+             TextOut(200, 139, RULE_TEXT, FONT_10X11, "c--------");
+             TextOut(260, 136, RULE_TEXT, FONT_8X8, "x");
+         },
+         {"a", "b", "c--------"}, {15, 16, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        c.draw();
+        EXPECT_EQ(RowsOf(c.lines), c.rows);
+    }
+}
+
+// A list's line shows on another row than its cells: that row's version changes with it,
+// and a window over the list gives it back as it showed.
+TEST(Cells, AMovedLineChangesTheRowItShowsOn) {
+    Fresh();
+    for (int r = 0; r < 6; r++) ListLine(r);
+    unsigned long shown[CellRows];
+    for (int r = 0; r < CellRows; r++) shown[r] = CellShownRowVersion(r);
+    TextOut(370, 115 + 12 * 4, RULE_TEXT, FONT_10X11, "0:02:00.00");   // cells of row 21
+    EXPECT_EQ(RowsOf("0:02:00.00"), std::vector<int>{19});
+    for (int r = 0; r < CellRows; r++)
+        EXPECT_EQ(CellShownRowVersion(r) != shown[r], r == 19) << "row " << r;
+}
+
 TEST(Cells, ScreenClearClearsTheCells) {
     Fresh();
     TextOut(0, 0, RULE_TEXT, FONT_8X8, "x");

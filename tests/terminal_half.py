@@ -114,7 +114,7 @@ def text_shown(work, sock, laps):
             (5, 34, laps[-1][1]), (10, 34, laps[-1][0])]
     want += [(24, c, t) for c, t in ((5, "Info"), (20, "Start"), (27, "Split"), (36, "Stop"),
                                      (43, "Reset"), (51, "Hist"), (74, "Exit"))]
-    for row, k in zip((15, 16, 18, 19, 21, 22), range(8, 2, -1)):
+    for row, k in zip(range(15, 21), range(8, 2, -1)):
         want += [(row, 41, str(k)), (row, 47, laps[k - 1][0]), (row, 64, laps[k - 1][1])]
     start(work, sock, None)
     missing = want

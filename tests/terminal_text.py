@@ -2,8 +2,10 @@
 """The text rendition end to end: tikko in a detached tmux of 80 x 25 down to 80 x 22 cells
 (no pixels there, too small for the braille), from a lap file of eight laps. The captured
 pane must show the labels, values and recent laps as text at their places (with fewer than
-25 rows the rows under the top line and the fields' blank rows left out), follow F3, Space
-and F5 as the LCD does, show the history and About windows and give the main screen back
+25 rows the row under the top line, a blank row of the fields and the blank row above the
+one over the key bar left out), the recent laps and the history's laps on consecutive rows
+at every size, also at 100 x 31, follow F3, Space and F5 as the LCD does, show the history
+and About windows and give the main screen back
 cell for cell, keep the key bar's boxes apart, act on clicks as the box a cell shows, and
 end on F10 with the terminal as it was.
 
@@ -127,7 +129,7 @@ class Run:
 
     def line(self, lcd_row):
         # The rows left out below 25: under the top line, then the fields' blank rows.
-        dropped = {25: (), 24: (1,), 23: (1, 3), 22: (1, 3, 9)}[min(self.rows, 25)]
+        dropped = {25: (), 24: (1,), 23: (1, 3), 22: (1, 3, 22)}[min(self.rows, 25)]
         return self.top + lcd_row - sum(1 for d in dropped if d < lcd_row)
 
     def at(self, chars, lcd_row, col, s):
@@ -157,7 +159,7 @@ LABELS = [(2, 13, "Lap #"), (2, 31, "TT after last lap"), (2, 60, "Total Time"),
           (13, 41, "#"), (13, 47, "Lap"), (13, 64, "Total"), (0, 1, TITLE)]
 KEYS = [(24, 5, "Info"), (24, 20, "Start"), (24, 27, "Split"), (24, 36, "Stop"),
         (24, 43, "Reset"), (24, 51, "Hist"), (24, 74, "Exit")]
-LIST_ROWS = [15, 16, 18, 19, 21, 22]     # the recent laps, newest first
+LIST_ROWS = [15, 16, 17, 18, 19, 20]     # the recent laps, newest first
 
 
 def number_col(n):
@@ -172,6 +174,31 @@ def main_screen(run, laps, lap_number, current):
     for r, k in zip(LIST_ROWS, range(len(laps), 0, -1)):
         want += [(r, 41, str(k)), (r, 47, laps[k - 1][0]), (r, 64, laps[k - 1][1])]
     return want
+
+
+def stacked(run, chars, entries, what):
+    """Whether each entry (a list of (column, text)) stands whole on one pane row, the rows
+    one under the other in order, none left out; else fails with what was found."""
+    rows = []
+    for fields in entries:
+        found = [k for k, line in enumerate(chars)
+                 if all(line[run.left + c:run.left + c + len(t)] == t for c, t in fields)]
+        rows.append(found[0] if found else None)
+    if None in rows or rows != list(range(rows[0], rows[0] + len(rows))):
+        fail("%s: on pane rows %s, not on consecutive rows" % (what, rows))
+        return False
+    return True
+
+
+def list_entries(laps):
+    """The recent-lap list's rows as the pane shows them, newest first."""
+    return [[(41, str(k)), (47, laps[k - 1][0]), (64, laps[k - 1][1])]
+            for k in range(len(laps), max(0, len(laps) - 6), -1)]
+
+
+def history_entries(laps):
+    return [[(21, "#%2d:  t=%s   S=%s" % (k, laps[k - 1][0], laps[k - 1][1]))]
+            for k in range(len(laps), len(laps) - 10, -1)]
 
 
 def missing(run, chars, want):
@@ -204,10 +231,14 @@ def run_size(work, rows):
             print("missing: %s" % missing(run, p.capture()[0], want))
             return
         check_reverse(run, got[1], name)
+        stacked(run, got[0], list_entries(laps), name + ": the six recent laps")
         if rows == 25:
             # A larger terminal centres the LCD; back at 80 x 25 it fills the pane again.
             run.resize(100, 31)
-            p.wait(lambda ch, rv: not missing(run, ch, want), name + ": not centred at 100 x 31")
+            got = p.wait(lambda ch, rv: not missing(run, ch, want),
+                         name + ": not centred at 100 x 31")
+            if got:
+                stacked(run, got[0], list_entries(laps), "100 x 31: the six recent laps")
             run.resize(80, 25)
             p.wait(lambda ch, rv: not missing(run, ch, want), name + ": not back at 80 x 25")
 
@@ -251,11 +282,12 @@ def run_size(work, rows):
                 (24, 49, "Hst Off"), (24, 65, "Page Dn"), (24, 73, "Page Up")]
         for i in range(10):
             k = 10 - i
-            hist.append((4 + 2 * i, 21, "#%2d:  t=%s   S=%s" % (k, laps[k - 1][0], laps[k - 1][1])))
+            hist.append((4 + i, 21, "#%2d:  t=%s   S=%s" % (k, laps[k - 1][0], laps[k - 1][1])))
         got = p.wait(lambda ch, rv: not missing(run, ch, hist), name + ": the history rows")
         if not got:
             print("missing: %s" % missing(run, p.capture()[0], hist))
         else:
+            stacked(run, got[0], history_entries(laps), name + ": the history's ten laps")
             bar = [got[1][run.line(24)][run.left + c] for c in range(80)]
             runs = "".join("#" if v else "." for v in bar)
             want = "....#######.######.#######.######..######.######.#######.#######.#######.#######"

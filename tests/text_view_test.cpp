@@ -36,8 +36,8 @@ TEST(TextView, FitsEightyByTwentyTwoAndMore) {
 }
 
 // Each cell stands for the pixel in the middle of its 8 x 8. Below 25 rows the LCD's row 1
-// is left out, below 24 also row 3, below 23 row 9: at 22 rows the terminal's row 1 shows
-// the LCD's row 2, row 2 its row 4, row 7 its row 10.
+// is left out, below 24 also row 3, below 23 row 22: at 22 rows the terminal's row 1 shows
+// the LCD's row 2, row 2 its row 4, row 19 its row 21 and row 20 its row 23.
 TEST(TextView, CellToLcdAtEachSize) {
     const auto view = MakeTextView(kLook);
     TermView* v = view.get();
@@ -54,7 +54,8 @@ TEST(TextView, CellToLcdAtEachSize) {
         {80, 23, 0, 1, true, 4, 20},    {80, 23, 0, 2, true, 4, 36},
         {80, 23, 0, 7, true, 4, 76},    {80, 23, 79, 22, true, 636, 196},
         {80, 22, 0, 1, true, 4, 20},    {80, 22, 0, 2, true, 4, 36},
-        {80, 22, 0, 6, true, 4, 68},    {80, 22, 0, 7, true, 4, 84},
+        {80, 22, 0, 6, true, 4, 68},    {80, 22, 0, 7, true, 4, 76},
+        {80, 22, 0, 19, true, 4, 172},  {80, 22, 0, 20, true, 4, 188},
         {80, 22, 79, 21, true, 636, 196}, {80, 22, 0, 22, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,13 @@
-// The LCD as text: the cell layer's 80 x 25 characters, dark areas in reverse video, for
-// terminals without pixels, and for screen readers and copying. A terminal of fewer than 25
-// rows (tmux's status line, a tab bar) leaves out the rows that carry least: first the
-// row under the top line (the top line's bar ends two pixels into it and the screen's boxes
-// start below it, so it holds nothing but the top edge of a window whose caption bar
-// follows at once), then the first of the two blank rows in the upper fields and the
-// second in the lower ones (only the fields' upright lines cross them; the history's rows
-// lie between). Every field, the lap list, the windows' lines and the key bar stay. Only
-// cells that changed go out.
+// The LCD as text: the cell layer's 80 x 25 characters as shown, dark areas in reverse
+// video, for terminals without pixels, and for screen readers and copying. A terminal of
+// fewer than 25 rows (tmux's status line, a tab bar) leaves out the rows that carry least:
+// first the row under the top line (the top line's bar ends two pixels into it and the
+// screen's boxes start below it, so it holds nothing but the top edge of a window whose
+// caption bar follows at once), then the first of the two blank rows in the upper fields,
+// then the row above the one over the key bar (the lap list, the history's laps and the
+// About window's lines all end above it, on rows of their own, so it is blank but for the
+// windows' sides). Every field, the lap list, the windows' lines and the key bar stay.
+// Only cells that changed go out.
 #include <algorithm>
 #include <iterator>
 
@@ -21,7 +22,7 @@
 namespace {
 
 // The LCD rows left out, in the order they go as the terminal loses rows.
-constexpr int Dropped[] = {1, 3, 9};
+constexpr int Dropped[] = {1, 3, 22};
 constexpr int MinRows = CellRows - (int)std::size(Dropped);
 constexpr int BarRow = CellRows - 1;
 
@@ -80,7 +81,7 @@ struct TextTermView : TermView {
         if (!began) return;
         bool dirty[CellRows] = {};
         for (int r = 0; r < CellRows; r++) {
-            if (!all && CellRowVersion[r] == rowShown[r]) continue;
+            if (!all && CellShownRowVersion(r) == rowShown[r]) continue;
             // A row's lines can change how its neighbours show (lines that meet across).
             for (int k = std::max(0, r - 1); k <= std::min(CellRows - 1, r + 1); k++)
                 dirty[k] = true;
@@ -128,7 +129,7 @@ struct TextTermView : TermView {
             if (inReverse) out += plain;
             out += look.lcdOff;
         }
-        std::copy(std::begin(CellRowVersion), std::end(CellRowVersion), rowShown);
+        for (int r = 0; r < CellRows; r++) rowShown[r] = CellShownRowVersion(r);
         all = false;
     }
 
