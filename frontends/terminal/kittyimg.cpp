@@ -78,48 +78,6 @@ void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
     png_destroy_write_struct(&png, &info);
 }
 
-KittyDeflate::~KittyDeflate() {
-    if (ready) deflateEnd(&z);
-}
-
-void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdRect r,
-               int scale, const KittyColours& colours) {
-    z_stream& z = d->z;
-    // The smallest window and little memory: the pictures are small.
-    if (!d->ready) d->ready = deflateInit2(&z, 9, Z_DEFLATED, 9, 2, Z_DEFAULT_STRATEGY) == Z_OK;
-    else if (deflateReset(&z) != Z_OK) return;
-    if (!d->ready) return;
-    const int width = r.w * scale;
-    std::string& row = d->row;
-    row.resize((size_t)width * 3);
-    const size_t start = out.size();
-    unsigned char buf[4096];
-    bool ok = true;
-    auto pump = [&](int flush) {
-        do {
-            z.next_out = buf;
-            z.avail_out = sizeof buf;
-            ok = ok && deflate(&z, flush) != Z_STREAM_ERROR;
-            out.append((const char*)buf, sizeof buf - z.avail_out);
-        } while (z.avail_out == 0);
-    };
-    for (int y = r.y; y < r.y + r.h; y++) {
-        const unsigned char* line = mem + y * ScreenStride;
-        char* p = row.data();
-        for (int x = r.x; x < r.x + r.w; x++) {
-            const unsigned char* c = line[x >> 3] & (0x80 >> (x & 7)) ? colours.ink : colours.back;
-            for (int k = 0; k < scale; k++, p += 3) std::memcpy(p, c, 3);
-        }
-        for (int k = 0; k < scale; k++) {
-            z.next_in = reinterpret_cast<Bytef*>(row.data());
-            z.avail_in = (uInt)row.size();
-            pump(Z_NO_FLUSH);
-        }
-    }
-    pump(Z_FINISH);
-    if (!ok) out.resize(start);
-}
-
 bool KittyRgbZSmaller(long pixels) {
     // Measured on the running watch's frames and the whole screen: RGB through zlib is a
     // third of the PNG up to about 1,500 pixels, even at 2,000, and the PNG wins above.

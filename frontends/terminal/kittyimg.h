@@ -5,37 +5,12 @@
 #pragma once
 #include <string>
 
-#include <zlib.h>
-
+#include "frontends/terminal/kittyrgbz.h"
 #include "frontends/terminal/lcdrects.h"
-
-// The palette: background first, then ink, red, green and blue of each.
-struct KittyColours {
-    unsigned char back[3];
-    unsigned char ink[3];
-};
 
 // Appends the PNG of the LCD pixels in `r` of `mem`, each as `scale` x `scale` pixels.
 void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
               const KittyColours& colours);
-
-// One deflate stream and its row for a view's whole run, reset for each picture: setting
-// a stream up for every rectangle cost more than packing a running frame's few digits.
-struct KittyDeflate {
-    z_stream z = {};
-    bool ready = false;
-    std::string row;
-
-    KittyDeflate() = default;
-    KittyDeflate(const KittyDeflate&) = delete;
-    KittyDeflate& operator=(const KittyDeflate&) = delete;
-    ~KittyDeflate();
-};
-
-// Appends the RGB bytes of the LCD pixels in `r`, each as `scale` x `scale` pixels,
-// deflated in the zlib format through `d`.
-void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdRect r,
-               int scale, const KittyColours& colours);
 
 // Whether a rectangle of this many pixels (scaled) goes smaller as RGB through zlib than
 // as PNG.
