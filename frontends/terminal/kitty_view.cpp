@@ -3,6 +3,7 @@
 // root frame), so that the terminal keeps one image and one placement. A terminal known to
 // ignore the edits (Konsole), or one that refuses them (Ghostty has none), gets the whole
 // picture again under one id and placement instead, which replaces it.
+#include <charconv>
 #include <string>
 
 #include "frontends/terminal/kittyimg.h"
@@ -10,6 +11,12 @@
 #include "frontends/terminal/view.h"
 
 namespace {
+
+void AppendNumber(std::string& out, int n) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
 
 // Ours alone on the alternate screen; any numbers will do. The second is for whole
 // pictures, after the terminal refused the edits.
@@ -21,6 +28,7 @@ struct KittyTermView : PixelTermView {
     bool refused = false;   // it refused an edit: resend from the next Begin on
     std::string imageId = std::to_string(EditedImage);
     std::string data;   // the picture of one command
+    std::string keys;   // and its keys
     KittyDeflate deflate;
 
     using PixelTermView::PixelTermView;
@@ -58,13 +66,19 @@ struct KittyTermView : PixelTermView {
             const bool rgb = KittyRgbZSmaller((long)r.w * r.h * s * s);
             if (rgb) KittyRgbZ(data, &deflate, ScreenMem, r, s, colours);
             else KittyPng(data, ScreenMem, r, s, colours);
-            // X=1: the rectangle replaces what was there.
-            KittyCommand(out,
-                         std::string("a=f,i=") + imageId + ",r=1,X=1," +
-                             (rgb ? "f=24,o=z" : "f=100") + ",x=" + std::to_string(r.x * s) +
-                             ",y=" + std::to_string(r.y * s) + ",s=" + std::to_string(r.w * s) +
-                             ",v=" + std::to_string(r.h * s),
-                         1, true, data);
+            // X=1: the rectangle replaces what was there. The keys are built in a string
+            // kept for the run: a frame's few commands were as many allocations.
+            keys = "a=f,i=";
+            keys += imageId;
+            keys += rgb ? ",r=1,X=1,f=24,o=z,x=" : ",r=1,X=1,f=100,x=";
+            AppendNumber(keys, r.x * s);
+            keys += ",y=";
+            AppendNumber(keys, r.y * s);
+            keys += ",s=";
+            AppendNumber(keys, r.w * s);
+            keys += ",v=";
+            AppendNumber(keys, r.h * s);
+            KittyCommand(out, keys, 1, true, data);
         }
     }
 

@@ -33,13 +33,16 @@ constexpr char Base64Digits[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void AppendBase64(std::string& out, const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; i += 3) {
+    const size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4);
+    char* o = out.data() + at;
+    for (size_t i = 0; i < n; i += 3, o += 4) {
         const unsigned v = (unsigned)p[i] << 16 | (i + 1 < n ? (unsigned)p[i + 1] << 8 : 0) |
                            (i + 2 < n ? p[i + 2] : 0);
-        out += Base64Digits[v >> 18 & 63];
-        out += Base64Digits[v >> 12 & 63];
-        out += i + 1 < n ? Base64Digits[v >> 6 & 63] : '=';
-        out += i + 2 < n ? Base64Digits[v & 63] : '=';
+        o[0] = Base64Digits[v >> 18 & 63];
+        o[1] = Base64Digits[v >> 12 & 63];
+        o[2] = i + 1 < n ? Base64Digits[v >> 6 & 63] : '=';
+        o[3] = i + 2 < n ? Base64Digits[v & 63] : '=';
     }
 }
 
