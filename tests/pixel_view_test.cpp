@@ -626,4 +626,57 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
     }
 }
 
+// Our own deflate of the RGB at the edges of what its copies may do: copies that would run
+// longer than deflate's 258 bytes or reach back past its 32 KB, rows of one colour, rows of
+// no repeats, one pixel, and a running watch's digits, each decoded by zlib (its check of
+// the bytes included). A picture of one colour must pack to a sliver of its RGB.
+TEST(PixelEncoders, RgbZCopiesWithinDeflatesBounds) {
+    std::mt19937 rng(5);
+    Screen noise(ScreenHeight * ScreenStride);
+    for (unsigned char& c : noise) c = (unsigned char)rng();
+    const Screen blank(ScreenHeight * ScreenStride, 0), ink(ScreenHeight * ScreenStride, 0xFF);
+    const Screen& running = RealScreens()[3];
+    struct Case {
+        const char* what;
+        const Screen* screen;
+        LcdRect r;
+        int scale;
+        bool oneColour;   // then at most a hundredth of the RGB
+    } cases[] = {
+        {"one background pixel", &blank, {0, 0, 1, 1}, 1, false},
+        {"one ink pixel at scale 12", &ink, {639, 199, 1, 1}, 12, false},
+        {"a blank row at scale 12: 7,680 pixels", &blank, {0, 0, 640, 1}, 12, true},
+        {"the blank screen at scale 2", &blank, {0, 0, 640, 200}, 2, true},
+        {"an ink column", &ink, {5, 0, 1, 200}, 1, false},
+        {"noise: few copies", &noise, {3, 7, 61, 23}, 1, false},
+        {"noise at scale 3", &noise, {600, 190, 40, 10}, 3, false},
+        {"noise rows 15,360 pixels apart", &noise, {0, 0, 640, 4}, 12, false},
+        {"noise, the whole screen", &noise, {0, 0, 640, 200}, 1, false},
+        {"a running watch's digits", &running, {575, 36, 28, 49}, 1, false},
+        {"a running watch's fields", &running, {0, 30, 640, 60}, 2, false},
+    };
+    const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
+    KittyDeflate deflate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string data, why;
+        KittyRgbZ(data, &deflate, c.screen->data(), c.r, c.scale, kc);
+        Pixels pic;
+        ASSERT_TRUE(DecodeRgbZ(data, c.r.w * c.scale, c.r.h * c.scale, &pic, &why)) << why;
+        if (c.oneColour) {
+            EXPECT_LE(data.size(), (size_t)pic.width * pic.height * 3 / 100);
+        }
+        int bad = 0;
+        for (int y = 0; y < pic.height && bad < 3; y++)
+            for (int x = 0; x < pic.width && bad < 3; x++) {
+                const int lx = c.r.x + x / c.scale, ly = c.r.y + y / c.scale;
+                const bool on = (*c.screen)[ly * ScreenStride + lx / 8] & (0x80 >> (lx % 8));
+                if (pic.at(x, y) != (on ? 0x1C241C : 0x9EAD8E)) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                    bad++;
+                }
+            }
+    }
+}
+
 }  // namespace
