@@ -98,14 +98,26 @@ struct BitOut {
     }
 };
 
+constexpr struct TurnedBytes {
+    unsigned char b[256] = {};
+    constexpr TurnedBytes() {
+        for (int v = 0; v < 256; v++) b[v] = (unsigned char)Reversed(v, 8);
+    }
+    unsigned char operator[](unsigned v) const { return b[v]; }
+} Turned;
+
 // zlib's check of the RGB bytes, a run of pixels of one colour at a time.
 struct Adler {
     uint64_t a = 1, b = 0;
     void Run(const unsigned char* c, uint64_t k) {
         constexpr uint64_t M = 65521;
         const uint64_t s = (uint64_t)c[0] + c[1] + c[2], t = 3ull * c[0] + 2ull * c[1] + c[2];
-        b = (b + k % M * 3 * a + (k * (k - 1) / 2 % M) * 3 * s + k % M * t) % M;
-        a = (a + k % M * s) % M;
+        // A part at a time, short enough that nothing below needs reducing on the way.
+        for (uint64_t j; k; k -= j) {
+            j = std::min<uint64_t>(k, 4096);
+            b = (b + j * 3 * a + j * (j - 1) / 2 * 3 * s + j * t) % M;
+            a = (a + j * s) % M;
+        }
     }
 };
 
@@ -119,13 +131,28 @@ void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdR
     int at = 0;
     for (int y = r.y; y < r.y + r.h; y++) {
         const unsigned char* line = mem + y * ScreenStride;
-        for (int k = 0; k < scale; k++)
+        for (int k = 0; k < scale; k++) {
+            if (scale == 1) {
+                // Eight pixels at a time, their order turned round: the screen keeps its
+                // first pixel in a byte's highest bit.
+                for (int x = r.x; x < r.x + r.w; x += 8, at += 8) {
+                    const int left = std::min(8, r.x + r.w - x);
+                    unsigned v = (unsigned)line[x >> 3] << 8 | (x / 8 + 1 < ScreenStride ? line[(x >> 3) + 1] : 0);
+                    v = v >> (8 - (x & 7)) & 0xFF & (0xFF00u >> left);
+                    const uint64_t eight = Turned[v];
+                    w[at >> 6] |= eight << (at & 63);
+                    if ((at & 63) > 56) w[(at >> 6) + 1] |= eight >> (64 - (at & 63));
+                }
+                at -= (8 - r.w % 8) % 8;
+                continue;
+            }
             for (int x = r.x; x < r.x + r.w; x++) {
                 if (line[x >> 3] & (0x80 >> (x & 7)))
                     for (int j = 0; j < scale; j++, at++) w[at >> 6] |= 1ull << (at & 63);
                 else
                     at += scale;
             }
+        }
     }
     const Bits bits = {w};
     const unsigned char* rgb[2] = {colours.back, colours.ink};
