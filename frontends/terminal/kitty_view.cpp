@@ -82,7 +82,7 @@ struct KittyTermView : PixelTermView {
         }
     }
 
-    // A command's keys and zlib's own bytes are about 80 characters, which would carry
+    // A command's keys and the zlib format's own bytes are about 80 characters, which would carry
     // some 600 pixels of the picture.
     long RectOverhead() const override { return 600; }
 

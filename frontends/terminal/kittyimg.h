@@ -1,7 +1,8 @@
 // LCD pixels for the kitty graphics protocol, base64 in application commands of at most
 // 4096 characters each. Large pictures go as a one-bit palette PNG (f=100), small ones as
-// RGB through zlib (f=24, o=z): a PNG's own chunks are some 80 bytes, three times what
-// the few digits of a running watch's frame need. Pure: screen memory in, text out.
+// RGB in the zlib format (f=24, o=z, kittyrgbz): a PNG's own chunks are some 80 bytes,
+// three times what the few digits of a running watch's frame need. Pure: screen memory
+// in, text out.
 #pragma once
 #include <string>
 
@@ -12,7 +13,7 @@
 void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
               const KittyColours& colours);
 
-// Whether a rectangle of this many pixels (scaled) goes smaller as RGB through zlib than
+// Whether a rectangle of this many pixels (scaled) goes smaller as RGB (KittyRgbZ) than
 // as PNG.
 bool KittyRgbZSmaller(long pixels);
 
