@@ -83,8 +83,8 @@ void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
 bool KittyRgbZSmaller(long pixels) {
     // Measured on the running watch's screen: our RGB deflate is a third of the PNG's
     // bytes at 120 pixels, even with it at 2,000 in bytes and time, and the PNG wins above
-    // (4,000 pixels: 164 bytes and 7 us against 151 and 7 us; the whole LCD: 5,193 bytes
-    // and 305 us against 2,212 and 144).
+    // (4,000 pixels: 173 bytes and 7.6 us against 151 and 6.6 us; the whole LCD: 4,982
+    // bytes and 239 us against 2,213 and 141).
     return pixels <= 2000;
 }
 

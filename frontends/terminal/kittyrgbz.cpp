@@ -9,7 +9,7 @@ namespace {
 // A copy is at most 258 bytes (86 pixels) and reaches back at most 32,768 (10,922).
 constexpr int MaxRun = 86, MaxBack = 32768 / 3;
 // Pixels ahead that pick a chain, and how many of a chain are tried.
-constexpr int KeyBits = 10, Tries = 16;
+constexpr int KeyBits = 6, Tries = 16;
 
 struct Bits {
     const uint64_t* w;
