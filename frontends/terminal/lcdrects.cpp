@@ -111,9 +111,11 @@ LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown) {
 void LcdChangedRects(const unsigned char* now, const unsigned char* shown, long overhead,
                      std::vector<LcdRect>* rects) {
     rects->clear();
-    // Rectangles still growing: those that took a piece in the row above.
-    std::vector<size_t> open, next;
-    std::vector<Piece> pieces;
+    // Rectangles still growing: those that took a piece in the row above. Kept from call
+    // to call rather than allocated for every frame.
+    thread_local std::vector<size_t> open, next;
+    thread_local std::vector<Piece> pieces;
+    open.clear();
     bool tooMany = false;
     for (int y = 0; y < ScreenHeight && !tooMany; y++) {
         const unsigned char* a = now + y * ScreenStride;
