@@ -118,8 +118,9 @@ struct Geometry {
 const Geometry kGeometries[] = {
     {80, 24, 8, 17, 1}, {80, 24, 9, 18, 1}, {101, 33, 7, 15, 1}, {160, 50, 9, 18, 2}};
 
+// The screens one after another, by default the real ones and a dozen random edits.
 void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
-                bool takesCells = false) {
+                bool takesCells = false, const std::vector<Screen>* theirs = nullptr) {
     PixelTerminal term(g.cols, g.rows, g.cellW, g.cellH);
     term.sixelTakesCells = takesCells;
     TermSize size;
@@ -137,9 +138,10 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
     ASSERT_LE(place.originY + ScreenHeight * place.scale, (g.rows - 1) * g.cellH);
 
     std::mt19937 rng(11);
-    std::vector<Screen> screens = RealScreens();
+    std::vector<Screen> screens = theirs ? *theirs : RealScreens();
     ASSERT_FALSE(screens.empty());
-    for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
+    if (!theirs)
+        for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
 
     std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
     view->Begin(size);
@@ -195,6 +197,36 @@ TEST(PixelViews, EachViewShowsEveryScreen) {
                                             << " cells of " << g.cellW << " x " << g.cellH);
             RunScreens(v.make(Look).get(), g, v.colours);
         }
+}
+
+// kitty sends an edit it sent before again as it went: the same pixels at the same place.
+// Two patterns take turns at two places, so that every edit comes back, some with the
+// rectangle of another's, and the picture must be right after each.
+TEST(PixelViews, KittyEditsSentAgainOnlyWhereTheyFit) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    const Screen blank(ScreenHeight * ScreenStride, 0);
+    auto with = [&](LcdRect r, bool border) {
+        Screen s = blank;
+        for (int y = 0; y < r.h; y++)
+            for (int x = 0; x < r.w; x++)
+                if (border ? x == 0 || y == 0 || x == r.w - 1 || y == r.h - 1 : (x + y) % 2 == 0)
+                    s[(r.y + y) * ScreenStride + (r.x + x) / 8] |=
+                        (unsigned char)(0x80 >> ((r.x + x) % 8));
+        return s;
+    };
+    const LcdRect here = {101, 40, 21, 11}, there = {400, 150, 21, 11};
+    const Screen checks = with(here, false), box = with(here, true),
+                 elsewhere = with(there, false);
+    std::vector<Screen> screens;
+    for (int k = 0; k < 3; k++)
+        for (const Screen* s : {&blank, &checks, &blank, &box, &blank, &elsewhere, &blank,
+                                &checks, &box, &elsewhere, &checks, &box})
+            screens.push_back(*s);
+    for (const Geometry& g : {kGeometries[1], kGeometries[3]}) {
+        SCOPED_TRACE(testing::Message() << "scale " << g.scale);
+        RunScreens(MakeKittyView(Look).get(), g, KittyColoursWanted(), false, &screens);
+    }
 }
 
 // Each way of sending sixel in the terminals it is for: changed pixels only where a
