@@ -113,6 +113,11 @@ BENCHMARK(BM_KittyFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KittyRunningFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelRunningFrame)->Unit(benchmark::kMicrosecond);
+// A fixed count for callgrind, whose instructions are the same from run to run:
+//   valgrind --tool=callgrind build/bench/pixel_bench
+//       --benchmark_filter='BM_KittyRunningFrame/iterations'
+BENCHMARK(BM_KittyRunningFrame)->Iterations(1000);
+BENCHMARK(BM_SixelRunningFrame)->Iterations(1000);
 BENCHMARK(BM_KittyColdRunningFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelColdRunningFrame)->Unit(benchmark::kMicrosecond);
 
