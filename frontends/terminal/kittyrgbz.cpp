@@ -137,7 +137,8 @@ void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdR
                 // first pixel in a byte's highest bit.
                 for (int x = r.x; x < r.x + r.w; x += 8, at += 8) {
                     const int left = std::min(8, r.x + r.w - x);
-                    unsigned v = (unsigned)line[x >> 3] << 8 | (x / 8 + 1 < ScreenStride ? line[(x >> 3) + 1] : 0);
+                    const int b = x >> 3;
+                    unsigned v = (unsigned)line[b] << 8 | (b + 1 < ScreenStride ? line[b + 1] : 0);
                     v = v >> (8 - (x & 7)) & 0xFF & (0xFF00u >> left);
                     const uint64_t eight = Turned[v];
                     w[at >> 6] |= eight << (at & 63);
