@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/benchscreen.h"
 #include "frontends/terminal/pixel_view.h"
@@ -77,15 +78,48 @@ void RunningFrame(benchmark::State& state, TermView* v) {
     state.counters["bytes"] = bytes / (double)state.iterations();
 }
 
+// The same after the caches were filled with other work, as after a frame's 20 ms of sleep
+// on a busy machine.
+void ColdRunningFrame(benchmark::State& state, TermView* v) {
+    SetUp();
+    std::string out;
+    std::vector<unsigned char> other((size_t)32 << 20);
+    v->Begin(Size(v));
+    v->Frame(out);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < other.size(); i += 64) other[i]++;
+        state.ResumeTiming();
+        Pass();
+        Pass();
+        out.clear();
+        v->Frame(out);
+    }
+    benchmark::DoNotOptimize(other.data());
+}
+
 void BM_KittyFull(benchmark::State& s) { Full(s, MakeKittyView(Look).get()); }
 void BM_SixelFull(benchmark::State& s) { Full(s, MakeSixelView(Look).get()); }
 void BM_KittyRunningFrame(benchmark::State& s) { RunningFrame(s, MakeKittyView(Look).get()); }
 void BM_SixelRunningFrame(benchmark::State& s) { RunningFrame(s, MakeSixelView(Look).get()); }
+void BM_KittyColdRunningFrame(benchmark::State& s) {
+    ColdRunningFrame(s, MakeKittyView(Look).get());
+}
+void BM_SixelColdRunningFrame(benchmark::State& s) {
+    ColdRunningFrame(s, MakeSixelView(Look).get());
+}
 
 BENCHMARK(BM_KittyFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KittyRunningFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelRunningFrame)->Unit(benchmark::kMicrosecond);
+// A fixed count for callgrind, whose instructions are the same from run to run:
+//   valgrind --tool=callgrind build/bench/pixel_bench
+//       --benchmark_filter='BM_KittyRunningFrame/iterations'
+BENCHMARK(BM_KittyRunningFrame)->Iterations(1000);
+BENCHMARK(BM_SixelRunningFrame)->Iterations(1000);
+BENCHMARK(BM_KittyColdRunningFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixelColdRunningFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -118,8 +118,9 @@ struct Geometry {
 const Geometry kGeometries[] = {
     {80, 24, 8, 17, 1}, {80, 24, 9, 18, 1}, {101, 33, 7, 15, 1}, {160, 50, 9, 18, 2}};
 
+// The screens one after another, by default the real ones and a dozen random edits.
 void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
-                bool takesCells = false) {
+                bool takesCells = false, const std::vector<Screen>* theirs = nullptr) {
     PixelTerminal term(g.cols, g.rows, g.cellW, g.cellH);
     term.sixelTakesCells = takesCells;
     TermSize size;
@@ -137,9 +138,10 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
     ASSERT_LE(place.originY + ScreenHeight * place.scale, (g.rows - 1) * g.cellH);
 
     std::mt19937 rng(11);
-    std::vector<Screen> screens = RealScreens();
+    std::vector<Screen> screens = theirs ? *theirs : RealScreens();
     ASSERT_FALSE(screens.empty());
-    for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
+    if (!theirs)
+        for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
 
     std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
     view->Begin(size);
@@ -195,6 +197,36 @@ TEST(PixelViews, EachViewShowsEveryScreen) {
                                             << " cells of " << g.cellW << " x " << g.cellH);
             RunScreens(v.make(Look).get(), g, v.colours);
         }
+}
+
+// kitty sends an edit it sent before again as it went: the same pixels at the same place.
+// Two patterns take turns at two places, so that every edit comes back, some with the
+// rectangle of another's, and the picture must be right after each.
+TEST(PixelViews, KittyEditsSentAgainOnlyWhereTheyFit) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    const Screen blank(ScreenHeight * ScreenStride, 0);
+    auto with = [&](LcdRect r, bool border) {
+        Screen s = blank;
+        for (int y = 0; y < r.h; y++)
+            for (int x = 0; x < r.w; x++)
+                if (border ? x == 0 || y == 0 || x == r.w - 1 || y == r.h - 1 : (x + y) % 2 == 0)
+                    s[(r.y + y) * ScreenStride + (r.x + x) / 8] |=
+                        (unsigned char)(0x80 >> ((r.x + x) % 8));
+        return s;
+    };
+    const LcdRect here = {101, 40, 21, 11}, there = {400, 150, 21, 11};
+    const Screen checks = with(here, false), box = with(here, true),
+                 elsewhere = with(there, false);
+    std::vector<Screen> screens;
+    for (int k = 0; k < 3; k++)
+        for (const Screen* s : {&blank, &checks, &blank, &box, &blank, &elsewhere, &blank,
+                                &checks, &box, &elsewhere, &checks, &box})
+            screens.push_back(*s);
+    for (const Geometry& g : {kGeometries[1], kGeometries[3]}) {
+        SCOPED_TRACE(testing::Message() << "scale " << g.scale);
+        RunScreens(MakeKittyView(Look).get(), g, KittyColoursWanted(), false, &screens);
+    }
 }
 
 // Each way of sending sixel in the terminals it is for: changed pixels only where a
@@ -623,6 +655,59 @@ TEST(PixelEncoders, OddRectanglesComeBackExact) {
                         << (rgb ? "RGB" : "PNG") << " pixel " << x << "," << y;
                 }
         }
+    }
+}
+
+// Our own deflate of the RGB at the edges of what its copies may do: copies that would run
+// longer than deflate's 258 bytes or reach back past its 32 KB, rows of one colour, rows of
+// no repeats, one pixel, and a running watch's digits, each decoded by zlib (its check of
+// the bytes included). A picture of one colour must pack to a sliver of its RGB.
+TEST(PixelEncoders, RgbZCopiesWithinDeflatesBounds) {
+    std::mt19937 rng(5);
+    Screen noise(ScreenHeight * ScreenStride);
+    for (unsigned char& c : noise) c = (unsigned char)rng();
+    const Screen blank(ScreenHeight * ScreenStride, 0), ink(ScreenHeight * ScreenStride, 0xFF);
+    const Screen& running = RealScreens()[3];
+    struct Case {
+        const char* what;
+        const Screen* screen;
+        LcdRect r;
+        int scale;
+        bool oneColour;   // then at most a hundredth of the RGB
+    } cases[] = {
+        {"one background pixel", &blank, {0, 0, 1, 1}, 1, false},
+        {"one ink pixel at scale 12", &ink, {639, 199, 1, 1}, 12, false},
+        {"a blank row at scale 12: 7,680 pixels", &blank, {0, 0, 640, 1}, 12, true},
+        {"the blank screen at scale 2", &blank, {0, 0, 640, 200}, 2, true},
+        {"an ink column", &ink, {5, 0, 1, 200}, 1, false},
+        {"noise: few copies", &noise, {3, 7, 61, 23}, 1, false},
+        {"noise at scale 3", &noise, {600, 190, 40, 10}, 3, false},
+        {"noise rows 15,360 pixels apart", &noise, {0, 0, 640, 4}, 12, false},
+        {"noise, the whole screen", &noise, {0, 0, 640, 200}, 1, false},
+        {"a running watch's digits", &running, {575, 36, 28, 49}, 1, false},
+        {"a running watch's fields", &running, {0, 30, 640, 60}, 2, false},
+    };
+    const KittyColours kc = {{0x9E, 0xAD, 0x8E}, {0x1C, 0x24, 0x1C}};
+    KittyDeflate deflate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string data, why;
+        KittyRgbZ(data, &deflate, c.screen->data(), c.r, c.scale, kc);
+        Pixels pic;
+        ASSERT_TRUE(DecodeRgbZ(data, c.r.w * c.scale, c.r.h * c.scale, &pic, &why)) << why;
+        if (c.oneColour) {
+            EXPECT_LE(data.size(), (size_t)pic.width * pic.height * 3 / 100);
+        }
+        int bad = 0;
+        for (int y = 0; y < pic.height && bad < 3; y++)
+            for (int x = 0; x < pic.width && bad < 3; x++) {
+                const int lx = c.r.x + x / c.scale, ly = c.r.y + y / c.scale;
+                const bool on = (*c.screen)[ly * ScreenStride + lx / 8] & (0x80 >> (lx % 8));
+                if (pic.at(x, y) != (on ? 0x1C241C : 0x9EAD8E)) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                    bad++;
+                }
+            }
     }
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <png.h>
-#include <zlib.h>
 
 #include "machine/screen.h"
 
@@ -33,13 +32,16 @@ constexpr char Base64Digits[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void AppendBase64(std::string& out, const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; i += 3) {
+    const size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4);
+    char* o = out.data() + at;
+    for (size_t i = 0; i < n; i += 3, o += 4) {
         const unsigned v = (unsigned)p[i] << 16 | (i + 1 < n ? (unsigned)p[i + 1] << 8 : 0) |
                            (i + 2 < n ? p[i + 2] : 0);
-        out += Base64Digits[v >> 18 & 63];
-        out += Base64Digits[v >> 12 & 63];
-        out += i + 1 < n ? Base64Digits[v >> 6 & 63] : '=';
-        out += i + 2 < n ? Base64Digits[v & 63] : '=';
+        o[0] = Base64Digits[v >> 18 & 63];
+        o[1] = Base64Digits[v >> 12 & 63];
+        o[2] = i + 1 < n ? Base64Digits[v >> 6 & 63] : '=';
+        o[3] = i + 2 < n ? Base64Digits[v & 63] : '=';
     }
 }
 
@@ -78,51 +80,11 @@ void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
     png_destroy_write_struct(&png, &info);
 }
 
-KittyDeflate::~KittyDeflate() {
-    if (ready) deflateEnd(&z);
-}
-
-void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdRect r,
-               int scale, const KittyColours& colours) {
-    z_stream& z = d->z;
-    // The smallest window and little memory: the pictures are small.
-    if (!d->ready) d->ready = deflateInit2(&z, 9, Z_DEFLATED, 9, 2, Z_DEFAULT_STRATEGY) == Z_OK;
-    else if (deflateReset(&z) != Z_OK) return;
-    if (!d->ready) return;
-    const int width = r.w * scale;
-    std::string& row = d->row;
-    row.resize((size_t)width * 3);
-    const size_t start = out.size();
-    unsigned char buf[4096];
-    bool ok = true;
-    auto pump = [&](int flush) {
-        do {
-            z.next_out = buf;
-            z.avail_out = sizeof buf;
-            ok = ok && deflate(&z, flush) != Z_STREAM_ERROR;
-            out.append((const char*)buf, sizeof buf - z.avail_out);
-        } while (z.avail_out == 0);
-    };
-    for (int y = r.y; y < r.y + r.h; y++) {
-        const unsigned char* line = mem + y * ScreenStride;
-        char* p = row.data();
-        for (int x = r.x; x < r.x + r.w; x++) {
-            const unsigned char* c = line[x >> 3] & (0x80 >> (x & 7)) ? colours.ink : colours.back;
-            for (int k = 0; k < scale; k++, p += 3) std::memcpy(p, c, 3);
-        }
-        for (int k = 0; k < scale; k++) {
-            z.next_in = reinterpret_cast<Bytef*>(row.data());
-            z.avail_in = (uInt)row.size();
-            pump(Z_NO_FLUSH);
-        }
-    }
-    pump(Z_FINISH);
-    if (!ok) out.resize(start);
-}
-
 bool KittyRgbZSmaller(long pixels) {
-    // Measured on the running watch's frames and the whole screen: RGB through zlib is a
-    // third of the PNG up to about 1,500 pixels, even at 2,000, and the PNG wins above.
+    // Measured on the running watch's screen: our RGB deflate is a third of the PNG's
+    // bytes at 120 pixels, even with it at 2,000 in bytes and time, and the PNG wins above
+    // (4,000 pixels: 173 bytes and 7.6 us against 151 and 6.6 us; the whole LCD: 4,982
+    // bytes and 239 us against 2,213 and 141).
     return pixels <= 2000;
 }
 

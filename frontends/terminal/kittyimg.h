@@ -1,43 +1,19 @@
 // LCD pixels for the kitty graphics protocol, base64 in application commands of at most
 // 4096 characters each. Large pictures go as a one-bit palette PNG (f=100), small ones as
-// RGB through zlib (f=24, o=z): a PNG's own chunks are some 80 bytes, three times what
-// the few digits of a running watch's frame need. Pure: screen memory in, text out.
+// RGB in the zlib format (f=24, o=z, kittyrgbz): a PNG's own chunks are some 80 bytes,
+// three times what the few digits of a running watch's frame need. Pure: screen memory
+// in, text out.
 #pragma once
 #include <string>
 
-#include <zlib.h>
-
+#include "frontends/terminal/kittyrgbz.h"
 #include "frontends/terminal/lcdrects.h"
-
-// The palette: background first, then ink, red, green and blue of each.
-struct KittyColours {
-    unsigned char back[3];
-    unsigned char ink[3];
-};
 
 // Appends the PNG of the LCD pixels in `r` of `mem`, each as `scale` x `scale` pixels.
 void KittyPng(std::string& out, const unsigned char* mem, LcdRect r, int scale,
               const KittyColours& colours);
 
-// One deflate stream and its row for a view's whole run, reset for each picture: setting
-// a stream up for every rectangle cost more than packing a running frame's few digits.
-struct KittyDeflate {
-    z_stream z = {};
-    bool ready = false;
-    std::string row;
-
-    KittyDeflate() = default;
-    KittyDeflate(const KittyDeflate&) = delete;
-    KittyDeflate& operator=(const KittyDeflate&) = delete;
-    ~KittyDeflate();
-};
-
-// Appends the RGB bytes of the LCD pixels in `r`, each as `scale` x `scale` pixels,
-// deflated in the zlib format through `d`.
-void KittyRgbZ(std::string& out, KittyDeflate* d, const unsigned char* mem, LcdRect r,
-               int scale, const KittyColours& colours);
-
-// Whether a rectangle of this many pixels (scaled) goes smaller as RGB through zlib than
+// Whether a rectangle of this many pixels (scaled) goes smaller as RGB (KittyRgbZ) than
 // as PNG.
 bool KittyRgbZSmaller(long pixels);
 

@@ -1,6 +1,8 @@
 #include "frontends/terminal/lcdrects.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "machine/screen.h"
@@ -22,28 +24,32 @@ Piece PixelSpan(const unsigned char* a, const unsigned char* b, int b0, int b1) 
     return {b0 * 8 + __builtin_clz(first) - 24, b1 * 8 + 7 - __builtin_ctz(last)};
 }
 
+// The first byte from `xb` on where the rows differ, eight at a compare; ScreenStride
+// where none does.
+int NextChange(const unsigned char* a, const unsigned char* b, int xb) {
+    for (; xb + 8 <= ScreenStride; xb += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + xb, 8);
+        std::memcpy(&y, b + xb, 8);
+        if (x == y) continue;
+        const uint64_t d = x ^ y;
+        return xb + (std::endian::native == std::endian::little ? __builtin_ctzll(d)
+                                                                 : __builtin_clzll(d)) / 8;
+    }
+    while (xb < ScreenStride && a[xb] == b[xb]) xb++;
+    return xb;
+}
+
 void RowPieces(const unsigned char* a, const unsigned char* b, std::vector<Piece>* pieces) {
     pieces->clear();
     // Most rows did not change: one comparison of the whole row says so.
     if (!std::memcmp(a, b, ScreenStride)) return;
-    int xb = 0;
-    while (xb < ScreenStride) {
-        if (a[xb] == b[xb]) {
-            xb++;
-            continue;
-        }
-        const int start = xb;
-        int end = xb, gap = 0;
-        for (xb++; xb < ScreenStride && gap < GapBytes; xb++) {
-            if (a[xb] != b[xb]) {
-                end = xb;
-                gap = 0;
-            } else {
-                gap++;
-            }
-        }
-        xb = end + 1;
+    for (int start = NextChange(a, b, 0); start < ScreenStride;) {
+        int end = start, next;
+        while ((next = NextChange(a, b, end + 1)) < ScreenStride && next - end <= GapBytes)
+            end = next;
         pieces->push_back(PixelSpan(a, b, start, end));
+        start = next;
     }
 }
 
@@ -105,9 +111,11 @@ LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown) {
 void LcdChangedRects(const unsigned char* now, const unsigned char* shown, long overhead,
                      std::vector<LcdRect>* rects) {
     rects->clear();
-    // Rectangles still growing: those that took a piece in the row above.
-    std::vector<size_t> open, next;
-    std::vector<Piece> pieces;
+    // Rectangles still growing: those that took a piece in the row above. Kept from call
+    // to call rather than allocated for every frame.
+    thread_local std::vector<size_t> open, next;
+    thread_local std::vector<Piece> pieces;
+    open.clear();
     bool tooMany = false;
     for (int y = 0; y < ScreenHeight && !tooMany; y++) {
         const unsigned char* a = now + y * ScreenStride;
