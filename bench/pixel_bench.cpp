@@ -1,6 +1,6 @@
 // The pixel views' frames: the whole LCD as the first frame sends it, and the frame of a
 // running watch (two passes of two hundredths each: the changed rectangles found and
-// encoded), with the bytes each sends.
+// encoded), with the bytes each sends; sixel also as xterm takes it (changed pixels only).
 //   build-*/bench/pixel_bench
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include "bench/benchscreen.h"
 #include "frontends/terminal/pixel_view.h"
+#include "frontends/terminal/termprofile.h"
 #include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
 #include "machine/screen.h"
@@ -20,7 +21,7 @@ using namespace tikko;
 
 namespace {
 
-TermLook Look;
+TermLook Look, XtermLook;
 
 // The main screen with a running watch in its second lap, and the terminal's cursor moves.
 void SetUp() {
@@ -29,6 +30,11 @@ void SetUp() {
     done = true;
     TermDescLoad("xterm-256color", open("/dev/null", O_WRONLY | O_CLOEXEC));
     TermOutSetUp(&Look);
+    XtermLook = Look;
+    TermAnswers xterm;
+    xterm.version = "XTerm(379)";
+    xterm.sixel = true;
+    XtermLook.drawing = TermChooseDrawing(TG_SIXEL, xterm, false);
     StartScreen();
     t0 = lap = now = {12, 9, 0, 0};
     lap2 = {30, 0, 0, 0};
@@ -67,15 +73,19 @@ void RunningFrame(benchmark::State& state, TermView* v) {
     std::string out;
     v->Begin(Size(v));
     v->Frame(out);
-    double bytes = 0;
+    double bytes = 0, pictures = 0;
     for (auto _ : state) {
         Pass();
         Pass();
         out.clear();
         v->Frame(out);
         bytes += (double)out.size();
+        // A sixel picture starts with DCS, a kitty command with APC.
+        for (size_t at = 0; (at = out.find_first_of("P_", at)) != std::string::npos; at++)
+            pictures += at > 0 && out[at - 1] == '\x1b';
     }
     state.counters["bytes"] = bytes / (double)state.iterations();
+    state.counters["pictures"] = pictures / (double)state.iterations();
 }
 
 // The same after the caches were filled with other work, as after a frame's 20 ms of sleep
@@ -108,6 +118,10 @@ void BM_KittyColdRunningFrame(benchmark::State& s) {
 void BM_SixelColdRunningFrame(benchmark::State& s) {
     ColdRunningFrame(s, MakeSixelView(Look).get());
 }
+void BM_SixelRunningFrameXterm(benchmark::State& s) {
+    SetUp();
+    RunningFrame(s, MakeSixelView(XtermLook).get());
+}
 
 BENCHMARK(BM_KittyFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelFull)->Unit(benchmark::kMicrosecond);
@@ -120,6 +134,7 @@ BENCHMARK(BM_KittyRunningFrame)->Iterations(1000);
 BENCHMARK(BM_SixelRunningFrame)->Iterations(1000);
 BENCHMARK(BM_KittyColdRunningFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixelColdRunningFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixelRunningFrameXterm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,10 +9,18 @@
           as xterm in VT340 mode (bench/ptyterm.py's FakeTerminal, without XTVERSION: a
           sixel terminal the program does not know) or as xterm in VT420 mode (the text
           rendition); its CPU beside the loop's in the same set-up
+  replay  xterm's own cost of a frame, free of the wake-ups' noise: each program's output
+          over 500 running frames (10 s) is recorded in a pty answering as xterm 379 in VT340
+          mode (tests/terminal_fakes.py, with XTVERSION), then written into a real xterm as
+          fast as it reads, --frames of them (the 500 over and over); the CPU of xterm and
+          of Xvfb per frame, beyond what the first frame alone costs them, medians over N
+          replays (with --callgrind, xterm's
+          instructions per frame under callgrind instead; its memset counts nearly a byte
+          an instruction there, so the figure mostly counts the bytes xterm clears)
 
 Usage: python3 bench/termsystem.py [NAME=TIKKO ...] [--seconds S] [--repeat N]
-                                   [--cpus GROUPS] [--parts xterm,pty]
-                                   [--pty-modes kitty,sixel,text]
+                                   [--cpus GROUPS] [--parts xterm,pty,replay]
+                                   [--pty-modes kitty,sixel,text] [--frames F] [--callgrind]
 
 NAME=TIKKO gives the programs to compare (default: tikko=build/tikko). In each run the loop
 and every program run side by side over the same S seconds (default 10), so that the
@@ -33,7 +41,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from ptyterm import FakeTerminal, Session, tty_env  # noqa: E402
+import terminal_fakes  # noqa: E402
 from whole import all_threads_ns, fmt, start_xvfb  # noqa: E402
 
 ENTER, F10 = b"\r", b"\x1b[21~"
@@ -183,6 +193,87 @@ def pty_run(systems, terminal, groups, seconds):
             shutil.rmtree(w, ignore_errors=True)
 
 
+RECORDED = 500   # running frames recorded for a replay
+
+# The replay's writer, run by xterm: the first frame, then `count` running frames, then a
+# cursor report asked and awaited, so that xterm has taken everything before it ends.
+PLAYER = r"""
+import os, sys, termios
+frames = open(sys.argv[1], "rb").read().split(b"\0")
+count = int(sys.argv[2])
+attr = termios.tcgetattr(0)
+attr[3] &= ~(termios.ICANON | termios.ECHO)
+termios.tcsetattr(0, termios.TCSANOW, attr)
+def put(b):
+    while b:
+        b = b[os.write(1, b):]
+put(frames[0])
+for k in range(count):
+    put(frames[1 + k % (len(frames) - 1)])
+put(b"\x1b[6n")
+while os.read(0, 1) != b"R":
+    pass
+"""
+
+
+def record(argv, frames, work):
+    """The program's output in a pty answering as xterm 379 in VT340 mode: the whole of it
+    up to the running watch's first frame, then that many running frames, each the bytes
+    of one read (NUL between them); None when it did not run."""
+    s = Session(argv, tty_env(work), 24, 80, cwd=work,
+                terminal=terminal_fakes.FakeTerminal("xterm-vt340"))
+    try:
+        if not s.wait_output(quiet_s=0.5):
+            return None
+        time.sleep(0.5)
+        n0 = len(s.chunks)
+        s.send(ENTER)
+        end = time.monotonic() + 10 + frames / 25
+        while len(s.chunks) < n0 + 10 + frames and time.monotonic() < end:
+            time.sleep(0.05)
+        chunks = [b for _, b in s.chunks]
+    finally:
+        s.finish(F10)
+    run = chunks[n0 + 10:n0 + 10 + frames]
+    if len(run) < frames:
+        return None
+    # The start of the running frames: everything up to them, the watch started.
+    return b"".join(chunks[:n0 + 10]) + b"\0" + b"\0".join(run)
+
+
+def replay_once(path, count, cpus, callgrind, work):
+    """xterm's CPU (or instructions) and Xvfb's for the replay of `count` frames."""
+    xvfb, display = start_xvfb(work)
+    if xvfb is None:
+        return None
+    try:
+        if cpus:
+            subprocess.run(["taskset", "-a", "-p", "-c", cpus, str(xvfb.pid)],
+                           stdout=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=display, LANG="C.UTF-8")
+        out = os.path.join(work, "callgrind.out")
+        pre = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] if callgrind else []
+        player = os.path.join(work, "player.py")
+        with open(player, "w") as f:
+            f.write(PLAYER)
+        a = all_threads_ns(xvfb.pid)
+        term = subprocess.Popen(pinned(pre + XTERM + ["-e", sys.executable, player, path,
+                                                      str(count)], cpus),
+                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(term.pid, 0)
+        v = (all_threads_ns(xvfb.pid) - a) / 1e9
+        if callgrind:
+            with open(out) as f:
+                x = max(int(line.split()[1]) for line in f
+                        if line.startswith(("summary:", "totals:")))
+        else:
+            x = usage.ru_utime + usage.ru_stime
+        return x, v
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def med(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -199,9 +290,13 @@ def main():
     ap.add_argument("--seconds", type=float, default=10)
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--cpus", default="2,3/4,5/6,7/8,9")
-    ap.add_argument("--parts", default="xterm,pty")
+    ap.add_argument("--parts", default="xterm,pty",
+                    help="of xterm,pty,replay (the replay only when asked)")
     ap.add_argument("--pty-modes", default=",".join(PTY_MODES),
                     help="the pty's terminals (%s)" % ",".join(PTY_MODES))
+    ap.add_argument("--frames", type=int, default=5000, help="running frames a replay")
+    ap.add_argument("--callgrind", action="store_true",
+                    help="replay: xterm's instructions under callgrind, not its CPU")
     ap.add_argument("--loop", default=os.path.join(here, "..", "build", "bench", "term_loop"))
     a = ap.parse_args()
     programs = [p.split("=", 1) for p in a.programs] or [
@@ -268,6 +363,51 @@ def main():
                     n, mode, fmt(med(r["program"] for r in rs)),
                     fmt(med(r["bps"] / 1000 for r in rs)),
                     fmt(ratio(rs, runs["term_loop", mode], "program"))))
+
+
+    if "replay" in parts and all(shutil.which(t) for t in ("Xvfb", "xterm")):
+        work = tempfile.mkdtemp(prefix="tikko_termsystem_")
+        try:
+            paths = {}
+            for n, p in programs:
+                home = os.path.join(work, n)
+                os.mkdir(home)
+                data = record(lap_file(p), RECORDED, home)
+                if data is None:
+                    sys.exit("termsystem.py: %s gave no %d running frames" % (n, RECORDED))
+                paths[n] = os.path.join(work, n + ".frames")
+                with open(paths[n], "wb") as f:
+                    f.write(data)
+            runs = {n: [] for n, _ in programs}
+            for k in range(a.repeat):
+                for i, (n, _) in enumerate(programs):
+                    cpus = turn(k)[i % len(groups)]
+                    one = replay_once(paths[n], 0, cpus, a.callgrind, work)
+                    full = replay_once(paths[n], a.frames, cpus, a.callgrind, work)
+                    if one and full:
+                        runs[n].append([(y - x) / a.frames for x, y in zip(one, full)])
+                        log("run %d, replay, %s: xterm %.4g, Xvfb %.4g a frame" % (
+                            k + 1, n, *runs[n][-1]))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        what = "instructions" if a.callgrind else "CPU in µs"
+        scale = 1 if a.callgrind else 1e6
+        print("%d running frames recorded as xterm 379 in VT340 mode takes them, %d of them "
+              "replayed into xterm -ti vt340 at 80 x 24 as fast as it reads; %s a frame, "
+              "medians of %d replays (lowest to highest):" % (RECORDED, a.frames, what,
+                                                              a.repeat))
+        print()
+        print("| program | xterm | Xvfb |")
+        print("|---|---|---|")
+        for n, _ in programs:
+            rs = runs[n]
+            cells = []
+            for j in range(2):
+                vs = sorted(r[j] * scale for r in rs)
+                cells.append("%.4g (%.4g to %.4g)" % (med(vs), vs[0], vs[-1]) if vs else "-")
+            if a.callgrind:
+                cells[1] = "-"
+            print("| %s | %s | %s |" % (n, *cells))
 
 
 if __name__ == "__main__":

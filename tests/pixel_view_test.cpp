@@ -20,6 +20,7 @@
 #include "frontends/terminal/sixel.h"
 #include "frontends/terminal/termdesc.h"
 #include "frontends/terminal/termout.h"
+#include "frontends/terminal/termprofile.h"
 #include "machine/screen.h"
 #include "tests/pixel_decode.h"
 #include "tests/scriptrun.h"
@@ -229,23 +230,35 @@ TEST(PixelViews, KittyEditsSentAgainOnlyWhereTheyFit) {
     }
 }
 
+// How xterm in VT340 mode gets its pictures, from the table.
+TermDrawing XtermDrawing() {
+    TermAnswers a;
+    a.version = "XTerm(379)";
+    a.sixel = true;
+    return TermChooseDrawing(TG_SIXEL, a, false);
+}
+
 // Each way of sending sixel in the terminals it is for: changed pixels only where a
-// picture's unpainted pixels keep what was there, whole cells where a picture takes over
-// the cells it touches (and, painting more, in the first kind too); colours in percent or
-// in bytes.
+// picture's unpainted pixels keep what was there, as separate pictures or, where a
+// picture costs the terminal more than its bytes, one around changes far apart; whole
+// cells where a picture takes over the cells it touches (and, painting more, in the first
+// kind too); colours in percent or in bytes.
 TEST(PixelViews, SixelShowsEveryScreen) {
     SetUpTerminfo();
     unsetenv("NO_COLOR");
     struct Way {
         SixelOver over;
         bool bytes, takesCells;
-    } ways[] = {{SIXEL_OVER_KEEPS, false, false},
-                {SIXEL_OVER_CELLS, false, false},
-                {SIXEL_OVER_CELLS, true, true}};
+        long pictureCost;
+    } ways[] = {{SIXEL_OVER_KEEPS, false, false, 0},
+                {SIXEL_OVER_KEEPS, false, false, XtermDrawing().sixelPictureCost},
+                {SIXEL_OVER_CELLS, false, false, 0},
+                {SIXEL_OVER_CELLS, true, true, 0}};
     for (const Way& w : ways) {
         TermDrawing d;
         d.sixelOver = w.over;
         d.sixelBytes = w.bytes;
+        d.sixelPictureCost = w.pictureCost;
         Look.drawing = d;
         for (const Geometry& g : kGeometries) {
             SCOPED_TRACE(testing::Message() << g.cols << " x " << g.rows << " cells of "
@@ -253,6 +266,43 @@ TEST(PixelViews, SixelShowsEveryScreen) {
                                             << &w - ways);
             RunScreens(MakeSixelView(Look).get(), g, w.bytes ? KittyColoursWanted() : SixelColoursWanted(),
                        w.takesCells);
+        }
+    }
+    Look.drawing = TermDrawing();
+}
+
+// xterm pays for each picture far more than for its pixels: a running watch's frame, its
+// changes on both sides of the LCD, goes to it as one picture, where without that cost
+// known it is two.
+TEST(PixelViews, XtermGetsOnePictureAFrame) {
+    SetUpTerminfo();
+    unsetenv("NO_COLOR");
+    const std::vector<Screen>& screens = RealScreens();
+    ASSERT_GE(screens.size(), 6u);
+    for (bool xterm : {true, false}) {
+        SCOPED_TRACE(xterm ? "xterm" : "cost not known");
+        Look.drawing = XtermDrawing();
+        if (!xterm) Look.drawing.sixelPictureCost = 0;
+        const auto sixel = MakeSixelView(Look);
+        sixel->Begin({80, 24, 640, 408, 8, 17});
+        std::string out;
+        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        sixel->Frame(out);
+        size_t most = 0;
+        for (int k = 1; k <= 5; k++) {
+            std::memcpy(ScreenMem, screens[k].data(), sizeof ScreenMem);
+            out.clear();
+            sixel->Frame(out);
+            size_t pictures = 0;
+            for (size_t at = 0; (at = out.find("\x1bP", at)) != std::string::npos; at++)
+                pictures++;
+            if (xterm) {
+                EXPECT_EQ(pictures, 1u) << "frame " << k;
+            }
+            most = std::max(most, pictures);
+        }
+        if (!xterm) {
+            EXPECT_GE(most, 2u);
         }
     }
     Look.drawing = TermDrawing();

@@ -80,8 +80,13 @@ struct SixelTermView : PixelTermView {
 
     // A picture's own text is a cursor move, its head and its two colours, about 60
     // bytes; inside one, unchanged pixels cost a run of blank sixels, a few bytes a band,
-    // so rectangles join even across a few thousand unchanged pixels.
-    long RectOverhead() const override { return 3000; }
+    // so rectangles join even across a few thousand unchanged pixels. Where the terminal
+    // pays more for a picture than for its bytes, they join across what it pays (its
+    // pixels are the LCD's at the scale, squared).
+    long RectOverhead() const override {
+        const long s = std::max(1, place.scale);
+        return std::max(3000L, look.drawing.sixelPictureCost / (s * s));
+    }
 
     // Sixel pictures are pixels on the screen: clearing it takes them away.
     void End(std::string& out) override {

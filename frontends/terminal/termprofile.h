@@ -22,6 +22,9 @@ struct TermDrawing {
     // Sixel colours as bytes (0-255, the form 3 of a colour definition), which the terminal
     // takes exactly, instead of whole percent.
     bool sixelBytes = false;
+    // What one more sixel picture costs the terminal beyond its bytes, in pixels of a
+    // picture's box: changes closer than this go as one picture. 0 where it is not known.
+    long sixelPictureCost = 0;
     // The largest sixel picture the terminal takes, in pixels; 0 where it did not say.
     int maxWidth = 0, maxHeight = 0;
     // The table's name for the terminal, "" for one it does not know.
