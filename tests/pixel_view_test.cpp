@@ -29,6 +29,13 @@ namespace {
 
 using Screen = std::vector<unsigned char>;
 
+// Puts a screen in screen memory as the kit writes it, each change counted in the rows'
+// versions that the views go by.
+void Show(const unsigned char* s) {
+    for (int y = 0; y < ScreenHeight; y++)
+        for (int xb = 0; xb < ScreenStride; xb++) ScreenStore(y, xb, s[y * ScreenStride + xb]);
+}
+
 // What the views draw with; its cursor moves come from terminfo, as in the program.
 TermLook Look;
 
@@ -144,12 +151,12 @@ void RunScreens(TermView* view, const Geometry& g, const Colours& colours,
     if (!theirs)
         for (int k = 0; k < 12; k++) screens.push_back(Edited(screens.back(), rng));
 
-    std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+    Show(screens[0].data());
     view->Begin(size);
     std::string out;
     int frame = 0;
     for (const Screen& s : screens) {
-        std::memcpy(ScreenMem, s.data(), sizeof ScreenMem);
+        Show(s.data());
         out.clear();
         view->Frame(out);
         // A view that keeps to its rate is asked again, as the front end does at its slots.
@@ -286,11 +293,11 @@ TEST(PixelViews, XtermGetsOnePictureAFrame) {
         const auto sixel = MakeSixelView(Look);
         sixel->Begin({80, 24, 640, 408, 8, 17});
         std::string out;
-        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        Show(screens[0].data());
         sixel->Frame(out);
         size_t most = 0;
         for (int k = 1; k <= 5; k++) {
-            std::memcpy(ScreenMem, screens[k].data(), sizeof ScreenMem);
+            Show(screens[k].data());
             out.clear();
             sixel->Frame(out);
             size_t pictures = 0;
@@ -320,10 +327,10 @@ TEST(PixelViews, ChangesAloneFailWhereCellsAreTakenOver) {
     term.sixelTakesCells = true;
     TermSize size{80, 24, 640, 408, 8, 17};
     std::string out;
-    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    Show(RealScreens()[0].data());
     sixel->Begin(size);
     sixel->Frame(out);
-    std::memcpy(ScreenMem, RealScreens()[3].data(), sizeof ScreenMem);
+    Show(RealScreens()[3].data());
     sixel->Frame(out);
     term.Feed(out);
     ASSERT_EQ(term.error, "");
@@ -357,11 +364,11 @@ TEST(PixelViews, KittyPicturesInParts) {
     TermSize size{400, 130, 3600, 2340, 9, 18};
     const PixelPlace place = PixelPlaceLcd(size);
     ASSERT_EQ(place.scale, 5);
-    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    Show(RealScreens()[0].data());
     kitty->Begin(size);
     std::string out;
     kitty->Frame(out);
-    std::memcpy(ScreenMem, RealScreens()[8].data(), sizeof ScreenMem);   // the history window
+    Show(RealScreens()[8].data());   // the history window
     kitty->Frame(out);
     term.Feed(out);
     ASSERT_EQ(term.error, "");
@@ -445,7 +452,7 @@ TEST(PixelViews, KittyRefusalsOfItsImageOnly) {
     Look.drawing = TermDrawing();
     const auto kitty = MakeKittyView(Look);
     const TermSize size{80, 24, 720, 432, 9, 18};
-    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    Show(RealScreens()[0].data());
     kitty->Begin(size);
     std::string out;
     kitty->Frame(out);
@@ -458,7 +465,7 @@ TEST(PixelViews, KittyRefusalsOfItsImageOnly) {
     EXPECT_FALSE(kitty->Refused(edited + 1));
     EXPECT_TRUE(kitty->Refused(edited));
     // Until the next Begin it goes on editing the image it has.
-    std::memcpy(ScreenMem, RealScreens()[3].data(), sizeof ScreenMem);
+    Show(RealScreens()[3].data());
     out.clear();
     kitty->Frame(out);
     EXPECT_NE(out.find("a=f,i=" + std::to_string(edited)), std::string::npos);
@@ -468,7 +475,7 @@ TEST(PixelViews, KittyRefusalsOfItsImageOnly) {
     EXPECT_NE(out.find("a=T"), std::string::npos);
     const long whole = id(out);
     EXPECT_NE(whole, edited);
-    std::memcpy(ScreenMem, RealScreens()[0].data(), sizeof ScreenMem);
+    Show(RealScreens()[0].data());
     out.clear();
     kitty->Frame(out);
     EXPECT_NE(out.find("a=T"), std::string::npos) << "a whole picture again";
@@ -505,7 +512,7 @@ TEST(PixelViews, RunningOutputKeepsToItsRate) {
         Look.drawing = TermDrawing();   // a sixel terminal the table does not know
         const auto view = c.make(Look);
         ASSERT_TRUE(view->Fits(c.size));
-        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        Show(screens[0].data());
         view->Begin(c.size);
         std::string out;
         view->Frame(out);
@@ -515,7 +522,7 @@ TEST(PixelViews, RunningOutputKeepsToItsRate) {
         int leftOut = 0;
         for (int k = 0; k < Frames; k++) {
             // The running watch's five frames, over and over: each differs from the last.
-            std::memcpy(ScreenMem, screens[1 + k % 5].data(), sizeof ScreenMem);
+            Show(screens[1 + k % 5].data());
             out.clear();
             view->Frame(out);
             sent += (long)out.size();
@@ -533,11 +540,11 @@ TEST(PixelViews, RunningOutputKeepsToItsRate) {
         PixelTerminal term(c.size.cols, c.size.rows, c.size.cellWidth, c.size.cellHeight);
         // The whole story again, into the model; then the LCD stands still.
         view->Begin(c.size);
-        std::memcpy(ScreenMem, screens[0].data(), sizeof ScreenMem);
+        Show(screens[0].data());
         out.clear();
         view->Frame(out);
         for (int k = 0; k < 20; k++) {
-            std::memcpy(ScreenMem, screens[1 + k % 5].data(), sizeof ScreenMem);
+            Show(screens[1 + k % 5].data());
             view->Frame(out);
         }
         int more = 0;

@@ -90,9 +90,10 @@ void Join(std::vector<LcdRect>* rects, long overhead) {
     }
 }
 
-LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown) {
+LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown, int firstRow,
+                    int endRow) {
     LcdRect box;
-    for (int y = 0; y < ScreenHeight; y++) {
+    for (int y = firstRow; y < endRow; y++) {
         const unsigned char* a = now + y * ScreenStride;
         const unsigned char* b = shown + y * ScreenStride;
         if (!std::memcmp(a, b, ScreenStride)) continue;
@@ -109,7 +110,7 @@ LcdRect BoundingBox(const unsigned char* now, const unsigned char* shown) {
 }  // namespace
 
 void LcdChangedRects(const unsigned char* now, const unsigned char* shown, long overhead,
-                     std::vector<LcdRect>* rects) {
+                     std::vector<LcdRect>* rects, int firstRow, int endRow) {
     rects->clear();
     // Rectangles still growing: those that took a piece in the row above. Kept from call
     // to call rather than allocated for every frame.
@@ -117,7 +118,7 @@ void LcdChangedRects(const unsigned char* now, const unsigned char* shown, long 
     thread_local std::vector<Piece> pieces;
     open.clear();
     bool tooMany = false;
-    for (int y = 0; y < ScreenHeight && !tooMany; y++) {
+    for (int y = firstRow; y < endRow && !tooMany; y++) {
         const unsigned char* a = now + y * ScreenStride;
         const unsigned char* b = shown + y * ScreenStride;
         RowPieces(a, b, &pieces);
@@ -147,7 +148,7 @@ void LcdChangedRects(const unsigned char* now, const unsigned char* shown, long 
                  rects->end());
     if (tooMany || rects->size() > MaxRects) {
         // Changes all over: one rectangle around the lot.
-        rects->assign(1, BoundingBox(now, shown));
+        rects->assign(1, BoundingBox(now, shown, firstRow, endRow));
         return;
     }
     Join(rects, overhead);

@@ -13,6 +13,19 @@ int UsableHeight(const TermSize& s) {
     return (s.rows - 1) * s.cellHeight;
 }
 
+// The rows written since `version`, as [first, end): a running watch writes two dozen
+// of the 200, and comparing and copying the whole screen each frame, with the caches
+// cold after 20 ms, cost more than encoding the change.
+void RowsWrittenSince(unsigned long version, int* first, int* end) {
+    *first = ScreenHeight;
+    *end = 0;
+    for (int y = 0; y < ScreenHeight; y++)
+        if (ScreenRowVersion[y] > version) {
+            if (*first == ScreenHeight) *first = y;
+            *end = y + 1;
+        }
+}
+
 }  // namespace
 
 bool PixelFits(const TermSize& s) {
@@ -64,19 +77,29 @@ void PixelTermView::Frame(std::string& out) {
     credit = std::min(credit + PixelBytesPerFrame, PixelBytesCredit);
     behind = false;
     const size_t start = out.size();
+    int first = 0, end = ScreenHeight;
     if (all) {
         DrawAll(out);
     } else {
-        if (!std::memcmp(ScreenMem, shown, sizeof shown)) return;
+        if (ScreenVersion == shownVersion) return;
+        RowsWrittenSince(shownVersion, &first, &end);
+        const size_t at = (size_t)first * ScreenStride, bytes = (size_t)(end - first) * ScreenStride;
+        if (!std::memcmp(ScreenMem + at, shown + at, bytes)) {
+            // Written back as it was.
+            shownVersion = ScreenVersion;
+            return;
+        }
         if (credit <= 0) {
             behind = true;
             return;
         }
-        LcdChangedRects(ScreenMem, shown, RectOverhead(), &rects);
+        LcdChangedRects(ScreenMem, shown, RectOverhead(), &rects, first, end);
         DrawChanges(out, rects);
     }
     credit -= (long)(out.size() - start);
-    std::memcpy(shown, ScreenMem, sizeof shown);
+    std::memcpy(shown + (size_t)first * ScreenStride, ScreenMem + (size_t)first * ScreenStride,
+                (size_t)(end - first) * ScreenStride);
+    shownVersion = ScreenVersion;
     all = false;
 }
 

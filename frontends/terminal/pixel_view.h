@@ -47,8 +47,9 @@ struct PixelTermView : TermView {
     // scales), frames are left out until it is paid.
     long credit = PixelBytesCredit;
     bool behind = false;
-    // What the terminal shows, as screen memory.
+    // What the terminal shows, as screen memory, and the screen's version it was taken at.
     unsigned char shown[ScreenHeight * ScreenStride] = {};
+    unsigned long shownVersion = 0;
     std::vector<LcdRect> rects;
 
     explicit PixelTermView(const TermLook& l) : look(l) {}
