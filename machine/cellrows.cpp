@@ -101,8 +101,17 @@ void Runs(std::vector<Piece>& p, const std::vector<int>& chain, int& runs) {
 
 }  // namespace
 
-void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][CellCols]) {
+bool CellRowsSameLayout(const Cell& before, const Cell& after) {
+    Cell b = before;
+    b.ch = after.ch;
+    return before.textTop != NoText && b == after;
+}
+
+void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][CellCols],
+                  unsigned char (*rowOf)[CellCols]) {
     std::copy(&in[0][0], &in[0][0] + CellRows * CellCols, &out[0][0]);
+    if (rowOf)
+        for (int r = 0; r < CellRows; r++) std::fill(rowOf[r], rowOf[r] + CellCols, r);
     std::vector<Piece> p = Pieces(in);
     Link(in, p);
     int runs = 0;
@@ -171,5 +180,6 @@ void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][Ce
                 to.attr = from.attr;
                 to.textTop = from.textTop;
                 to.textHeight = from.textHeight;
+                if (rowOf) rowOf[q.row][c] = (unsigned char)q.to;
             }
 }

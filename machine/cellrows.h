@@ -9,5 +9,11 @@
 
 // `out` is `in` with each list's lines moved up onto consecutive rows. A list moves only
 // into cells that show nothing but its own ground (or that lines of a list leave), so
-// that it covers nothing; where it cannot, it stays as drawn.
-void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][CellCols]);
+// that it covers nothing; where it cannot, it stays as drawn. `rowOf`, when given, gets
+// the row each cell of `in` is shown on.
+void CellRowsEven(const Cell (&in)[CellRows][CellCols], Cell (&out)[CellRows][CellCols],
+                  unsigned char (*rowOf)[CellCols] = nullptr);
+
+// Whether a layout of `before` holds for `after`: the cells differ only in the characters
+// of texts, which decide nothing in it.
+bool CellRowsSameLayout(const Cell& before, const Cell& after);

@@ -16,21 +16,51 @@ void CellsClear() {
 
 namespace {
 
-// The cells as shown: laid out again when a read finds the cells changed since.
+// The cells as shown: laid out again when a read finds the cells changed since. The
+// layout's cells and where each went are kept, so that the running watch's digits, which
+// change every frame and decide nothing in it, go where they went without laying out all.
 Cell Shown[CellRows][CellCols];
 unsigned long ShownAt = 0, ShownVersion = 0;
 unsigned long ShownRows[CellRows];
 bool laid = false;
+Cell LaidFrom[CellRows][CellCols];
+unsigned char LaidTo[CellRows][CellCols];
+
+// Only characters of texts changed since the layout: they go to the rows they went to.
+bool LayCharacters() {
+    for (int r = 0; r < CellRows; r++) {
+        if (CellRowVersion[r] <= ShownAt) continue;
+        for (int c = 0; c < CellCols; c++)
+            if (!(CellMem[r][c] == LaidFrom[r][c]) &&
+                !CellRowsSameLayout(LaidFrom[r][c], CellMem[r][c]))
+                return false;
+    }
+    for (int r = 0; r < CellRows; r++) {
+        if (CellRowVersion[r] <= ShownAt) continue;
+        for (int c = 0; c < CellCols; c++) {
+            if (CellMem[r][c] == LaidFrom[r][c]) continue;
+            LaidFrom[r][c].ch = CellMem[r][c].ch;
+            const int to = LaidTo[r][c];
+            Shown[to][c].ch = CellMem[r][c].ch;
+            ShownRows[to] = ShownVersion + 1;
+        }
+    }
+    ++ShownVersion;
+    return true;
+}
 
 void Lay() {
     if (laid && ShownAt == CellVersion) return;
-    static Cell next[CellRows][CellCols];
-    CellRowsEven(CellMem, next);
-    for (int r = 0; r < CellRows; r++)
-        if (!laid || !std::equal(next[r], next[r] + CellCols, Shown[r])) {
-            std::copy(next[r], next[r] + CellCols, Shown[r]);
-            ShownRows[r] = ++ShownVersion;
-        }
+    if (!laid || !LayCharacters()) {
+        static Cell next[CellRows][CellCols];
+        CellRowsEven(CellMem, next, LaidTo);
+        std::copy(&CellMem[0][0], &CellMem[0][0] + CellRows * CellCols, &LaidFrom[0][0]);
+        for (int r = 0; r < CellRows; r++)
+            if (!laid || !std::equal(next[r], next[r] + CellCols, Shown[r])) {
+                std::copy(next[r], next[r] + CellCols, Shown[r]);
+                ShownRows[r] = ++ShownVersion;
+            }
+    }
     ShownAt = CellVersion;
     laid = true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "machine/cellrows.h"
 #include "machine/cells.h"
 #include "machine/screen.h"
 #include "machine/utf8.h"
@@ -369,6 +370,38 @@ TEST(Cells, AMovedLineChangesTheRowItShowsOn) {
     EXPECT_EQ(RowsOf("0:02:00.00"), std::vector<int>{19});
     for (int r = 0; r < CellRows; r++)
         EXPECT_EQ(CellShownRowVersion(r) != shown[r], r == 19) << "row " << r;
+}
+
+// The layout is kept while only the texts' characters change, as the running watch's
+// do; whatever else changes lays it out again. Either way the cells show what a layout
+// made afresh shows.
+TEST(Cells, AKeptLayoutShowsWhatAFreshOneShows) {
+    Fresh();
+    ListHeading();
+    for (int r = 0; r < 6; r++) ListLine(r);
+    TextOut(430, 36, RULE_TEXT, FONT_16X12, " 0:00:00.00");
+    const std::vector<std::function<void()>> changes = {
+        [] { TextOut(430, 36, RULE_TEXT, FONT_16X12, " 0:00:01.37"); },
+        [] { TextOut(370, 115 + 12 * 3, RULE_TEXT, FONT_10X11, "0:09:09.99"); },
+        [] { TextOut(500, 115 + 12 * 5, RULE_TEXT, FONT_10X11, "7:77:77.77"); },
+        [] { Rectangle(300, 113 + 12 * 2, 639, 126 + 12 * 2, FILL_SOLID); },   // a line cut out
+        [] { TextOut(370, 115 + 12 * 4, RULE_TEXT, FONT_10X11, "0:01:02.03"); },
+        [] { SetColor(0); Rectangle(300, 113, 639, 189, FILL_SOLID); SetColor(1); },
+        [] { for (int r = 0; r < 6; r++) ListLine(r); },
+        [] { TextOut(330, 115, RULE_TEXT, FONT_10X11, "99"); },
+        [] { TextOut(430, 36, RULE_TEXT, FONT_16X12, " 0:00:02.00"); },
+    };
+    static Cell fresh[CellRows][CellCols];
+    for (size_t k = 0; k < changes.size(); k++) {
+        SCOPED_TRACE("change " + std::to_string(k));
+        changes[k]();
+        CellRowsEven(CellMem, fresh);
+        for (int r = 0; r < CellRows; r++)
+            for (int c = 0; c < CellCols; c++) {
+                const CellShown shown = CellShow(r, c);
+                ASSERT_EQ(shown.ch, (char32_t)fresh[r][c].ch) << "row " << r << ", column " << c;
+            }
+    }
 }
 
 TEST(Cells, ScreenClearClearsTheCells) {
