@@ -125,7 +125,9 @@ if [ "$HIDDEN" = 1 ]; then
     grep -qx 'TIKKO_TESTS_BUILT:INTERNAL=ON' "$new/CMakeCache.txt" ||
         fail "GoogleTest installed: the next build did not find it"
     win=$(cd "$new" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ./tikko --window 2>&1 </dev/null)
-    [ "$win" = "Fatal error: Program is for palmtop only." ] ||
+    # A build with a window says why it cannot open one here, then ends as the palmtop's.
+    [ "$win" = "tikko: no display: DISPLAY and WAYLAND_DISPLAY are not set
+Fatal error: Program is for palmtop only." ] ||
         fail "SDL2 installed: the next build has no window ($win)"
     ok "$f" "GoogleTest and SDL2 installed later: found by the next build, without make clean"
 fi
