@@ -2,23 +2,31 @@
 #include "machine/screen.h"
 #include "kit/kit.h"
 
-void PlotByte(int y, int xbyte, unsigned char mask, unsigned char ink, int rule) {
-    if (y < 0 || y >= ScreenHeight || xbyte < 0 || xbyte >= ScreenStride || mask == 0) return;
-    unsigned char b = ScreenMem[y * ScreenStride + xbyte];
-    const unsigned char colour = KitState.sh_color ? 0xFF : 0x00;
+namespace {
+
+// The drawing rules on one byte `b`, with `colour` all ones for colour 1.
+inline unsigned char Combine(unsigned char b, unsigned char mask, unsigned char ink,
+                             unsigned char colour, int rule) {
     ink &= mask;
     switch (rule) {
     case RULE_XOR:
-        b ^= ink & colour;
-        break;
+        return b ^ (ink & colour);
     case RULE_TEXT:
-        b = (b & ~mask) | (ink & colour) | (mask & ~ink & ~colour);
-        break;
+        return (b & ~mask) | (ink & colour) | (mask & ~ink & ~colour);
     default:
-        b = (b & ~ink) | (ink & colour);
-        break;
+        return (b & ~ink) | (ink & colour);
     }
-    ScreenStore(y, xbyte, b);
+}
+
+unsigned char Colour() {
+    return KitState.sh_color ? 0xFF : 0x00;
+}
+
+}  // namespace
+
+void PlotByte(int y, int xbyte, unsigned char mask, unsigned char ink, int rule) {
+    if (y < 0 || y >= ScreenHeight || xbyte < 0 || xbyte >= ScreenStride || mask == 0) return;
+    ScreenStore(y, xbyte, Combine(ScreenMem[y * ScreenStride + xbyte], mask, ink, Colour(), rule));
 }
 
 void PlotSpan(int y, int x0, int x1, unsigned char pattern, int rule) {
@@ -44,10 +52,14 @@ void PlotBits(int y, int x, unsigned long bits, int width, int rule) {
     const unsigned long widthMask = ((1UL << width) - 1) << (24 - width);
     unsigned long mask32 = (widthMask << 8) >> shift;
     unsigned long ink32 = ((bits & widthMask) << 8) >> shift;
+    // A glyph's row at a time: the colour is read once, not for each of its bytes.
+    const unsigned char colour = Colour();
     for (int k = 0; k < 4; ++k) {
         const int sh = 24 - 8 * k;
         const unsigned char m = (mask32 >> sh) & 0xFF;
-        if (m) PlotByte(y, xb + k, m, (ink32 >> sh) & 0xFF, rule);
+        if (!m || xb + k < 0 || xb + k >= ScreenStride) continue;
+        ScreenStore(y, xb + k, Combine(ScreenMem[y * ScreenStride + xb + k], m,
+                                       (ink32 >> sh) & 0xFF, colour, rule));
     }
 }
 
