@@ -47,6 +47,11 @@ void NotText(Cell& cell) {
 // Drops the lines of cell (row, col) that the pixel area x0..x1, y0..y1 (inclusive) runs
 // over for at least half the cell.
 void DropLines(Cell& cell, int row, int col, int x0, int x1, int y0, int y1) {
+    // Most cells a text writes have no lines to drop.
+    if (!cell.hlines && !cell.vlines) {
+        cell.arms &= (unsigned char)~(ARM_LEFT | ARM_RIGHT | ARM_UP | ARM_DOWN);
+        return;
+    }
     const int cx = col * CellSize, cy = row * CellSize;
     const int xa = std::max(x0, cx) - cx, xb = std::min(x1, cx + CellSize - 1) - cx;
     const int ya = std::max(y0, cy) - cy, yb = std::min(y1, cy + CellSize - 1) - cy;
