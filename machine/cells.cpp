@@ -49,8 +49,7 @@ bool LayCharacters() {
     return true;
 }
 
-void Lay() {
-    if (laid && ShownAt == CellVersion) return;
+void LayOut() {
     if (!laid || !LayCharacters()) {
         static Cell next[CellRows][CellCols];
         CellRowsEven(CellMem, next, LaidTo);
@@ -63,6 +62,11 @@ void Lay() {
     }
     ShownAt = CellVersion;
     laid = true;
+}
+
+// Asked for every cell a view reads: the check alone, inline, when nothing changed.
+inline void Lay() {
+    if (!laid || ShownAt != CellVersion) LayOut();
 }
 
 // By the arms a cell's lines leave it on: up, down or both, against left, right or both;
