@@ -28,22 +28,22 @@ unsigned char LaidTo[CellRows][CellCols];
 
 // Only characters of texts changed since the layout: they go to the rows they went to.
 bool LayCharacters() {
-    for (int r = 0; r < CellRows; r++) {
-        if (CellRowVersion[r] <= ShownAt) continue;
-        for (int c = 0; c < CellCols; c++)
-            if (!(CellMem[r][c] == LaidFrom[r][c]) &&
-                !CellRowsSameLayout(LaidFrom[r][c], CellMem[r][c]))
-                return false;
-    }
+    static short changed[CellRows * CellCols];
+    int n = 0;
     for (int r = 0; r < CellRows; r++) {
         if (CellRowVersion[r] <= ShownAt) continue;
         for (int c = 0; c < CellCols; c++) {
             if (CellMem[r][c] == LaidFrom[r][c]) continue;
-            LaidFrom[r][c].ch = CellMem[r][c].ch;
-            const int to = LaidTo[r][c];
-            Shown[to][c].ch = CellMem[r][c].ch;
-            ShownRows[to] = ShownVersion + 1;
+            if (!CellRowsSameLayout(LaidFrom[r][c], CellMem[r][c])) return false;
+            changed[n++] = (short)(r * CellCols + c);
         }
+    }
+    for (int k = 0; k < n; k++) {
+        const int r = changed[k] / CellCols, c = changed[k] % CellCols;
+        LaidFrom[r][c].ch = CellMem[r][c].ch;
+        const int to = LaidTo[r][c];
+        Shown[to][c].ch = CellMem[r][c].ch;
+        ShownRows[to] = ShownVersion + 1;
     }
     ++ShownVersion;
     return true;
