@@ -63,6 +63,44 @@ void PlotBits(int y, int x, unsigned long bits, int width, int rule) {
     }
 }
 
+namespace {
+
+template <int Rule>
+bool CombineRow(unsigned char* row, const unsigned char* mask, const unsigned char* ink, int n,
+                unsigned char colour) {
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        if (!mask[i]) continue;
+        const unsigned char b = Combine(row[i], mask[i], ink[i], colour, Rule);
+        changed |= b != row[i];
+        row[i] = b;
+    }
+    return changed;
+}
+
+}  // namespace
+
+void PlotRow(int y, int xbyte, const unsigned char* mask, const unsigned char* ink, int n,
+             int rule) {
+    if (y < 0 || y >= ScreenHeight) return;
+    if (xbyte < 0) {
+        mask -= xbyte;
+        ink -= xbyte;
+        n += xbyte;
+        xbyte = 0;
+    }
+    if (n > ScreenStride - xbyte) n = ScreenStride - xbyte;
+    if (n <= 0) return;
+    unsigned char* row = ScreenMem + y * ScreenStride + xbyte;
+    const unsigned char colour = Colour();
+    // The rule chosen once for the row, not for each byte.
+    const bool changed =
+        rule == RULE_XOR    ? CombineRow<RULE_XOR>(row, mask, ink, n, colour)
+        : rule == RULE_TEXT ? CombineRow<RULE_TEXT>(row, mask, ink, n, colour)
+                            : CombineRow<RULE_REPLACE>(row, mask, ink, n, colour);
+    if (changed) ScreenRowVersion[y] = ++ScreenVersion;
+}
+
 int ShapeRule() {
     return KitState.sh_rule == RULE_TEXT ? (int)RULE_REPLACE : (int)KitState.sh_rule;
 }

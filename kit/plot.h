@@ -15,5 +15,10 @@ void PlotSpan(int y, int x0, int x1, unsigned char pattern, int rule);
 // `width` bits of 24. Clipped to the screen.
 void PlotBits(int y, int x, unsigned long bits, int width, int rule);
 
+// Bytes xbyte.. of row y, n of them, each combined as PlotByte combines one; the row's
+// version moves once when any changed. Clipped to the screen.
+void PlotRow(int y, int xbyte, const unsigned char* mask, const unsigned char* ink, int n,
+             int rule);
+
 // The rule lines and fills use: text-in-cells draws them as replace.
 int ShapeRule();

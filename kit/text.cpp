@@ -9,21 +9,64 @@
 TEXTOUTFN TextOut = TextOut0;
 TEXTEXTFN TextExt = TextExt0;
 
+namespace {
+
+// A glyph's row as PlotBits takes it: left-aligned in the top `width` bits of 24.
+inline unsigned long GlyphRow(const unsigned char* g, int row, int bpr) {
+    unsigned long bits = 0;
+    if (g)
+        for (int k = 0; k < bpr; ++k) bits |= (unsigned long)g[row * bpr + k] << (16 - 8 * k);
+    return bits;
+}
+
+}  // namespace
+
 void WriteText(int x, int y, const char* Str) {
     const KitFont* font = FindFont(KitState.sh_font);
     if (!font || !Str) return;
     const int rule = KitState.sh_rule;
-    const int bpr = (font->width + 7) / 8;
+    const int width = font->width;
+    const int bpr = (width + 7) / 8;
     CellText(x, y, font, Str, rule);
-    for (const char* p = Str; *p; ++p, x += font->width) {
-        if (x >= ScreenWidth) break;
-        const unsigned char* g = FontGlyph(font, (unsigned char)*p);
-        for (int row = 0; row < font->height; ++row) {
+    // The characters that start on the screen, and their glyphs.
+    const unsigned char* glyph[ScreenWidth];
+    int n = 0;
+    for (const char* p = Str; *p && n < ScreenWidth && x + n * width < ScreenWidth; ++p)
+        glyph[n++] = FontGlyph(font, (unsigned char)*p);
+    if (n == 0) return;
+    if (x < 0 || width <= 0 || width > 24) {
+        for (int i = 0; i < n; ++i)
+            for (int row = 0; row < font->height; ++row)
+                PlotBits(y + row, x + i * width, GlyphRow(glyph[i], row, bpr), width, rule);
+        return;
+    }
+    // A text's row at a time: its characters meet inside bytes, so the row's ink is put
+    // together first and each screen byte combined once. The mask is the whole span.
+    const int xb = x >> 3;
+    const int end = x + n * width;   // one past the last pixel
+    const int bytes = ((end - 1) >> 3) - xb + 1;
+    unsigned char mask[ScreenStride + 4], ink[ScreenStride + 4];
+    std::memset(mask, 0xFF, bytes);
+    mask[0] &= 0xFF >> (x & 7);
+    mask[bytes - 1] &= 0xFF << (7 - ((end - 1) & 7));
+    const unsigned long widthMask = (1UL << width) - 1;
+    for (int row = 0; row < font->height; ++row) {
+        if (y + row < 0 || y + row >= ScreenHeight) continue;
+        // Bits go in at the right of `acc`; whole bytes leave at its left.
+        unsigned long long acc = 0;
+        int pending = x & 7, out = 0;
+        for (int i = 0; i < n; ++i) {
             unsigned long bits = 0;
-            if (g)
-                for (int k = 0; k < bpr; ++k) bits |= (unsigned long)g[row * bpr + k] << (16 - 8 * k);
-            PlotBits(y + row, x, bits, font->width, rule);
+            if (const unsigned char* g = glyph[i]) {
+                for (int k = 0; k < bpr; ++k) bits = bits << 8 | g[row * bpr + k];
+                bits = (bits >> (bpr * 8 - width)) & widthMask;
+            }
+            acc = acc << width | bits;
+            for (pending += width; pending >= 8; pending -= 8)
+                ink[out++] = (unsigned char)(acc >> (pending - 8));
         }
+        if (pending) ink[out++] = (unsigned char)(acc << (8 - pending));
+        PlotRow(y + row, xb, mask, ink, bytes, rule);
     }
 }
 

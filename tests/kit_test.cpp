@@ -6,6 +6,7 @@
 #include "machine/screen.h"
 #include "kit/font.h"
 #include "kit/kit.h"
+#include "kit/plot.h"
 
 namespace {
 
@@ -190,6 +191,47 @@ TEST(KitText, CharacterOutsideTheFontIsABlankCell) {
     SetColor(0);
     WriteText(0, 10, "\x01");
     EXPECT_EQ(Ink(0, 10, 7, 17), 64);
+}
+
+// A text drawn pixel by pixel from its glyphs, as the rules say, beside what WriteText drew
+// over the same background: every font, rule and colour, at every offset within a byte, a
+// text reaching past the right edge and one starting left of the screen.
+TEST(KitText, ATextIsItsGlyphsPixelByPixelAtAnyOffset) {
+    const char* text = "Tk 0:07:59.25 %#|";
+    auto background = [](int x, int y) { return ((x * 7 + y * 3) % 5) < 2; };
+    for (int fontId : {FONT_8X8, FONT_10X11, FONT_16X12})
+        for (int rule : {0, 3, 8})
+            for (int colour : {0, 1})
+                for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 9, 100, 365, 600, 633, -3, -20}) {
+                    Fresh();
+                    for (int y = 0; y < 40; ++y)
+                        for (int px = 0; px < ScreenWidth; ++px)
+                            if (background(px, y)) PlotByte(y, px >> 3, 0x80 >> (px & 7), 0xFF, 0);
+                    SetColor(colour);
+                    SetRule(rule);
+                    SelectFont(fontId);
+                    WriteText(x, 10, text);
+                    const KitFont* f = FindFont(fontId);
+                    const int bpr = (f->width + 7) / 8;
+                    int wrong = 0;
+                    for (int y = 0; y < 40; ++y)
+                        for (int px = 0; px < ScreenWidth; ++px) {
+                            bool want = background(px, y);
+                            const int i = px - x >= 0 ? (px - x) / f->width : -1;
+                            if (y >= 10 && y < 10 + f->height && i >= 0 &&
+                                i < (int)std::strlen(text)) {
+                                const unsigned char* g = FontGlyph(f, (unsigned char)text[i]);
+                                const int gx = (px - x) % f->width;
+                                const bool ink = g[(y - 10) * bpr + gx / 8] & (0x80 >> (gx % 8));
+                                if (rule == 3) want ^= ink && colour;
+                                else if (rule == 8) want = ink ? colour : !colour;
+                                else if (ink) want = colour;
+                            }
+                            wrong += ScreenPixel(px, y) != want;
+                        }
+                    EXPECT_EQ(wrong, 0) << "font " << std::hex << fontId << std::dec << " rule "
+                                        << rule << " colour " << colour << " x " << x;
+                }
 }
 
 TEST(KitState, SelectFontOfUnknownIdKeepsTheFont) {
