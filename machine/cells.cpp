@@ -22,6 +22,7 @@ namespace {
 Cell Shown[CellRows][CellCols];
 unsigned long ShownAt = 0, ShownVersion = 0;
 unsigned long ShownRows[CellRows];
+unsigned long ShownLines[CellRows];
 bool laid = false;
 Cell LaidFrom[CellRows][CellCols];
 unsigned char LaidTo[CellRows][CellCols];
@@ -57,7 +58,7 @@ void LayOut() {
         for (int r = 0; r < CellRows; r++)
             if (!laid || !std::equal(next[r], next[r] + CellCols, Shown[r])) {
                 std::copy(next[r], next[r] + CellCols, Shown[r]);
-                ShownRows[r] = ++ShownVersion;
+                ShownRows[r] = ShownLines[r] = ++ShownVersion;
             }
     }
     ShownAt = CellVersion;
@@ -98,6 +99,11 @@ char32_t BoxChar(unsigned char arms, bool vdouble, bool hdouble, bool vert, bool
 unsigned long CellShownRowVersion(int row) {
     Lay();
     return ShownRows[row];
+}
+
+unsigned long CellShownLinesVersion(int row) {
+    Lay();
+    return ShownLines[row];
 }
 
 CellShown CellShow(int row, int col) {

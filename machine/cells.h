@@ -56,3 +56,6 @@ CellShown CellShow(int row, int col);
 // Bumped, as CellRowVersion, when what a row shows changes: a text moved to another row
 // changes what that row shows, not its own row's cells alone.
 unsigned long CellShownRowVersion(int row);
+// Bumped when what a row shows changed in more than its texts' characters: its lines may
+// have changed, and with them how its neighbours show.
+unsigned long CellShownLinesVersion(int row);

@@ -7,8 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "frontends/terminal/termdesc.h"
+#include "frontends/terminal/termout.h"
 #include "frontends/terminal/text_view_bar.h"
 #include "frontends/terminal/view.h"
+#include "machine/cells.h"
 
 namespace {
 
@@ -144,6 +150,116 @@ TEST(TextView, EndAskedAheadLeavesTheViewAsItIs) {
         int x = -1, y = -1;
         EXPECT_TRUE(v->CellToLcd(size.cols / 2, size.rows / 2, &x, &y));
     }
+}
+
+// What a terminal shows of the view's frames: enough of xterm-256color's cursor moves,
+// reverse video and UTF-8 for the text view's output.
+struct Glass {
+    std::u32string rows[CellRows];
+    std::string reverse[CellRows];
+    Glass() {
+        for (int r = 0; r < CellRows; r++) {
+            rows[r].assign(CellCols, U'?');
+            reverse[r].assign(CellCols, '?');
+        }
+    }
+    void Feed(const std::string& s) {
+        int row = 0, col = 0;
+        bool rev = false;
+        for (size_t i = 0; i < s.size();) {
+            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '(') {
+                i += 3;
+            } else if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '[') {
+                size_t j = i + 2;
+                while (j < s.size() && (s[j] < 0x40 || s[j] > 0x7E)) j++;
+                const std::string p = s.substr(i + 2, j - i - 2);
+                if (s[j] == 'H') {
+                    row = std::atoi(p.c_str()) - 1;
+                    col = std::atoi(p.c_str() + p.find(';') + 1) - 1;
+                } else if (s[j] == 'm') {
+                    rev = p == "7" ? true : p.empty() || p == "0" ? false : rev;
+                }
+                i = j + 1;
+            } else {
+                const unsigned char b = s[i];
+                const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+                for (int k = 1; k < n; k++) c = c << 6 | (s[i + k] & 0x3F);
+                i += n;
+                ASSERT_TRUE(row >= 0 && row < CellRows && col >= 0 && col < CellCols);
+                rows[row][col] = c;
+                reverse[row][col] = rev ? 'r' : '-';
+                col++;
+            }
+        }
+    }
+};
+
+// Frames that follow the changes show what a whole frame shows: where a line comes to meet
+// one in the row above, the row above is sent again (its line now shows below, doubled),
+// and a text's characters changing alone leave their neighbours be.
+TEST(TextView, FramesThatFollowChangesShowWhatAWholeFrameShows) {
+    const int fd = open("/dev/null", O_WRONLY);
+    ASSERT_TRUE(TermDescLoad("xterm-256color", fd));
+    TermLook look;
+    TermOutSetUp(&look);
+    look.lcdOn.clear();
+    look.lcdOff.clear();
+    CellsClear();
+    const auto view = MakeTextView(look);
+    view->Begin(Size(80, 25));
+    Glass glass;
+    auto frame = [&] {
+        std::string out;
+        view->Frame(out);
+        glass.Feed(out);
+    };
+    auto whole = [&] {
+        const auto fresh = MakeTextView(look);
+        fresh->Begin(Size(80, 25));
+        std::string out;
+        fresh->Frame(out);
+        Glass g;
+        g.Feed(out);
+        return g;
+    };
+    auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Glass w = whole();
+        for (int r = 0; r < CellRows; r++) {
+            EXPECT_TRUE(glass.rows[r] == w.rows[r]) << "row " << r;
+            EXPECT_EQ(glass.reverse[r], w.reverse[r]) << "row " << r;
+        }
+    };
+    Cell text;
+    text.ch = 'A';
+    text.textTop = 7 * CellSize;
+    text.textHeight = CellSize;
+    CellStore(7, 40, text);
+    frame();
+    same("the first frame");
+    Cell upper;
+    upper.hlines = 0x80;
+    upper.arms = ARM_LEFT | ARM_RIGHT;
+    for (int c = 10; c <= 20; c++) CellStore(5, c, upper);
+    frame();
+    EXPECT_EQ(glass.rows[5][15], U'─');
+    same("a line on the last pixel row of row 5");
+    Cell lower;
+    lower.hlines = 0x01;
+    lower.arms = ARM_LEFT | ARM_RIGHT;
+    for (int c = 10; c <= 20; c++) CellStore(6, c, lower);
+    frame();
+    EXPECT_EQ(glass.rows[5][15], U' ');
+    EXPECT_EQ(glass.rows[6][15], U'═');
+    same("a line meeting it on the first pixel row of row 6");
+    text.ch = 'B';
+    CellStore(7, 40, text);
+    frame();
+    EXPECT_EQ(glass.rows[7][40], U'B');
+    same("a character changed");
+    CellsClear();
+    close(fd);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct TextTermView : TermView {
     bool began = false;
     CellShown shown[CellRows][CellCols] = {};
     unsigned long rowShown[CellRows] = {};
+    unsigned long linesShown[CellRows] = {};
     std::string rev, plain;   // into reverse video, and back to the LCD's colours
     int termCols = 0, termRows = 0;
     // A terminal that wraps at once after its last column would scroll when the
@@ -82,9 +83,12 @@ struct TextTermView : TermView {
         bool dirty[CellRows] = {};
         for (int r = 0; r < CellRows; r++) {
             if (!all && CellShownRowVersion(r) == rowShown[r]) continue;
-            // A row's lines can change how its neighbours show (lines that meet across).
-            for (int k = std::max(0, r - 1); k <= std::min(CellRows - 1, r + 1); k++)
-                dirty[k] = true;
+            dirty[r] = true;
+            // A row's lines can change how its neighbours show (lines that meet across);
+            // its characters alone cannot.
+            if (all || CellShownLinesVersion(r) != linesShown[r])
+                for (int k = std::max(0, r - 1); k <= std::min(CellRows - 1, r + 1); k++)
+                    dirty[k] = true;
         }
         const size_t start = out.size();
         out += look.lcdOn;
@@ -129,7 +133,10 @@ struct TextTermView : TermView {
             if (inReverse) out += plain;
             out += look.lcdOff;
         }
-        for (int r = 0; r < CellRows; r++) rowShown[r] = CellShownRowVersion(r);
+        for (int r = 0; r < CellRows; r++) {
+            rowShown[r] = CellShownRowVersion(r);
+            linesShown[r] = CellShownLinesVersion(r);
+        }
         all = false;
     }
 
