@@ -1,12 +1,17 @@
 #include "kit/plot.h"
+
+#include <cstdint>
+#include <cstring>
+
 #include "machine/screen.h"
 #include "kit/kit.h"
 
 namespace {
 
-// The drawing rules on one byte `b`, with `colour` all ones for colour 1.
-inline unsigned char Combine(unsigned char b, unsigned char mask, unsigned char ink,
-                             unsigned char colour, int rule) {
+// The drawing rules on one byte `b`, with `colour` all ones for colour 1; the same on the
+// bytes of a wider word, as the rules work bit by bit.
+template <typename T>
+inline T Combine(T b, T mask, T ink, T colour, int rule) {
     ink &= mask;
     switch (rule) {
     case RULE_XOR:
@@ -26,7 +31,7 @@ unsigned char Colour() {
 
 void PlotByte(int y, int xbyte, unsigned char mask, unsigned char ink, int rule) {
     if (y < 0 || y >= ScreenHeight || xbyte < 0 || xbyte >= ScreenStride || mask == 0) return;
-    ScreenStore(y, xbyte, Combine(ScreenMem[y * ScreenStride + xbyte], mask, ink, Colour(), rule));
+    ScreenStore(y, xbyte, Combine<unsigned char>(ScreenMem[y * ScreenStride + xbyte], mask, ink, Colour(), rule));
 }
 
 void PlotSpan(int y, int x0, int x1, unsigned char pattern, int rule) {
@@ -58,7 +63,7 @@ void PlotBits(int y, int x, unsigned long bits, int width, int rule) {
         const int sh = 24 - 8 * k;
         const unsigned char m = (mask32 >> sh) & 0xFF;
         if (!m || xb + k < 0 || xb + k >= ScreenStride) continue;
-        ScreenStore(y, xb + k, Combine(ScreenMem[y * ScreenStride + xb + k], m,
+        ScreenStore(y, xb + k, Combine<unsigned char>(ScreenMem[y * ScreenStride + xb + k], m,
                                        (ink32 >> sh) & 0xFF, colour, rule));
     }
 }
@@ -68,14 +73,26 @@ namespace {
 template <int Rule>
 bool CombineRow(unsigned char* row, const unsigned char* mask, const unsigned char* ink, int n,
                 unsigned char colour) {
-    bool changed = false;
-    for (int i = 0; i < n; ++i) {
-        if (!mask[i]) continue;
-        const unsigned char b = Combine(row[i], mask[i], ink[i], colour, Rule);
-        changed |= b != row[i];
-        row[i] = b;
+    // A byte outside the mask combines to itself under every rule, so none is skipped:
+    // eight at a time, then the rest.
+    const uint64_t colour8 = colour ? ~(uint64_t)0 : 0;
+    uint64_t changed = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t b, m, k;
+        std::memcpy(&b, row + i, 8);
+        std::memcpy(&m, mask + i, 8);
+        std::memcpy(&k, ink + i, 8);
+        const uint64_t v = Combine<uint64_t>(b, m, k, colour8, Rule);
+        changed |= v ^ b;
+        std::memcpy(row + i, &v, 8);
     }
-    return changed;
+    for (; i < n; ++i) {
+        const unsigned char v = Combine<unsigned char>(row[i], mask[i], ink[i], colour, Rule);
+        changed |= v ^ row[i];
+        row[i] = v;
+    }
+    return changed != 0;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Text in fixed-pitch cells.
+#include <cstdint>
 #include <cstring>
 #include "kit/cells.h"
 #include "kit/font.h"
@@ -49,22 +50,27 @@ void WriteText(int x, int y, const char* Str) {
     std::memset(mask, 0xFF, bytes);
     mask[0] &= 0xFF >> (x & 7);
     mask[bytes - 1] &= 0xFF << (7 - ((end - 1) & 7));
-    const unsigned long widthMask = (1UL << width) - 1;
+    const uint64_t widthMask = ((uint64_t)1 << width) - 1;
     for (int row = 0; row < font->height; ++row) {
         if (y + row < 0 || y + row >= ScreenHeight) continue;
-        // Bits go in at the right of `acc`; whole bytes leave at its left.
-        unsigned long long acc = 0;
+        // Bits go in at the right of `acc`; four bytes at a time leave at its left.
+        uint64_t acc = 0;
         int pending = x & 7, out = 0;
         for (int i = 0; i < n; ++i) {
-            unsigned long bits = 0;
+            uint64_t bits = 0;
             if (const unsigned char* g = glyph[i]) {
                 for (int k = 0; k < bpr; ++k) bits = bits << 8 | g[row * bpr + k];
                 bits = (bits >> (bpr * 8 - width)) & widthMask;
             }
             acc = acc << width | bits;
-            for (pending += width; pending >= 8; pending -= 8)
-                ink[out++] = (unsigned char)(acc >> (pending - 8));
+            pending += width;
+            if (pending >= 32) {
+                pending -= 32;
+                const uint32_t word = (uint32_t)(acc >> pending);
+                for (int j = 0; j < 4; ++j) ink[out++] = (unsigned char)(word >> (24 - 8 * j));
+            }
         }
+        for (; pending >= 8; pending -= 8) ink[out++] = (unsigned char)(acc >> (pending - 8));
         if (pending) ink[out++] = (unsigned char)(acc << (8 - pending));
         PlotRow(y + row, xb, mask, ink, bytes, rule);
     }
