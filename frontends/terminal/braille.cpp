@@ -28,9 +28,10 @@ unsigned char BrailleCellFull(const unsigned char* mem, int col, int row) {
 
 // Half size: a block of 2 x 2 pixels that is all ink or all ground is that; a mixed one
 // takes the colour that is scarce around it, in the 10 x 6 pixels with the block in the
-// middle (wider than high, as the bands and the lines of text are). So a thin dark line on a light ground stays dark, and a thin light line in a
-// dark band (the top line's and the key bar's letters) stays light, where "any ink wins"
-// filled it in. A tie counts as a dark ground.
+// middle (wider than high, as the bands and the lines of text are). So a thin dark line
+// on a light ground stays dark, and a thin light line in a dark band (the top line's and
+// the key bar's letters) stays light, where "any ink wins" filled it in. A tie counts as a
+// dark ground.
 unsigned char BrailleCellHalf(const unsigned char* mem, int col, int row) {
     unsigned char dots = 0;
     for (int dy = 0; dy < 4; dy++) {
