@@ -154,7 +154,8 @@ std::string HelpText() {
                            " in this directory)").c_str());
     help +=
         "\n"
-        "An option's value may also follow an equals sign: --export=csv.\n"
+        "An option's value may also follow an equals sign: --export=csv. A PNG is\n"
+        "never written to a terminal: give --output FILE or redirect the output.\n"
         "\n"
         "--graphics auto (the default) draws pixels where the terminal can (kitty\n"
         "graphics or sixel), else braille, or text in a terminal too small for the\n"
