@@ -483,6 +483,8 @@ TEST(ExportHelp, TheHelpNamesTheOption) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("[--export csv|json|svg|png]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\n      --export csv|json|svg|png\n"), std::string::npos) << r.out;
+    // The refusal of a PNG on a terminal is said before anyone meets it.
+    EXPECT_NE(r.out.find("A PNG is\nnever written to a terminal"), std::string::npos) << r.out;
 }
 
 }  // namespace
