@@ -1,7 +1,6 @@
 #include "machine/cells.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "machine/cellrows.h"
 
@@ -81,6 +80,12 @@ constexpr char32_t Box[3][3][4] = {
     {{U'┤', U'╣', U'╢', U'╡'}, {U'├', U'╠', U'╟', U'╞'}, {U'┼', U'╬', U'╫', U'╪'}},
 };
 
+// Two lines or more: a double line. Clearing the lowest bit leaves some (no bit count,
+// which is a library call on the baseline x86-64).
+constexpr bool TwoOrMore(unsigned char lines) {
+    return (lines & (lines - 1)) != 0;
+}
+
 char32_t BoxChar(unsigned char arms, bool vdouble, bool hdouble, bool vert, bool horiz) {
     if (!horiz) return vdouble ? U'║' : U'│';
     if (!vert) return hdouble ? U'═' : U'─';
@@ -121,16 +126,16 @@ CellShown CellShow(int row, int col) {
         const Cell& up = Shown[row - 1][col];
         hdouble = true;
         arms |= up.arms & (ARM_LEFT | ARM_RIGHT);
-        if (std::popcount(up.vlines) >= 2 && (arms & ARM_UP)) vdouble = true;
+        if (TwoOrMore(up.vlines) && (arms & ARM_UP)) vdouble = true;
     }
     if ((v & 0x01) && col > 0 && (Shown[row][col - 1].vlines & 0x80)) {
         const Cell& left = Shown[row][col - 1];
         vdouble = true;
         arms |= left.arms & (ARM_UP | ARM_DOWN);
-        if (std::popcount(left.hlines) >= 2 && (arms & ARM_LEFT)) hdouble = true;
+        if (TwoOrMore(left.hlines) && (arms & ARM_LEFT)) hdouble = true;
     }
     if (!h && !v) return {U' ', reverse};
-    hdouble = hdouble || std::popcount(h) >= 2;
-    vdouble = vdouble || std::popcount(v) >= 2;
+    hdouble = hdouble || TwoOrMore(h);
+    vdouble = vdouble || TwoOrMore(v);
     return {BoxChar(arms, vdouble, hdouble, v != 0, h != 0), reverse};
 }
