@@ -17,26 +17,11 @@ using namespace tikko;
 
 namespace {
 
-// The main screen with a running watch in its second lap.
-void MainScreen() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    StartScreen();
-    t0 = lap = now = {12, 9, 0, 0};
-    lap2 = {30, 0, 0, 0};
-    laps = 2;
-    beep = 0;
-}
-
 // The character rows (full size) that one running pass changes.
 std::vector<int> PassRows() {
     unsigned long before[ScreenHeight];
     std::copy(std::begin(ScreenRowVersion), std::end(ScreenRowVersion), before);
-    now.ti_hund = (unsigned char)((now.ti_hund + 1) % 100);
-    PrintTime(430, 36, &t0, &now);
-    PrintTime(30, 75, &lap, &now);
-    PrintDeltaTime(430, 75, &lap2, &lap, &now);
+    RunningPass();
     std::vector<int> rows;
     for (int row = 0; row < BrailleFullRows; row++) {
         int first, count;
@@ -49,7 +34,7 @@ std::vector<int> PassRows() {
 }
 
 void BM_BrailleFrameFull(benchmark::State& state) {
-    MainScreen();
+    RunningScreen();
     unsigned char out[BrailleFullCols];
     for (auto _ : state) {
         for (int row = 0; row < BrailleFullRows; row++) {
@@ -61,7 +46,7 @@ void BM_BrailleFrameFull(benchmark::State& state) {
 }
 
 void BM_BrailleFrameHalf(benchmark::State& state) {
-    MainScreen();
+    RunningScreen();
     unsigned char out[BrailleHalfCols];
     for (auto _ : state) {
         for (int row = 0; row < BrailleHalfRows; row++) {
@@ -73,7 +58,7 @@ void BM_BrailleFrameHalf(benchmark::State& state) {
 }
 
 void BM_BraillePassChange(benchmark::State& state) {
-    MainScreen();
+    RunningScreen();
     const std::vector<int> rows = PassRows();
     if (rows.empty()) {
         state.SkipWithError("the pass changed no row");

@@ -35,19 +35,7 @@ void SetUp() {
     xterm.version = "XTerm(379)";
     xterm.sixel = true;
     XtermLook.drawing = TermChooseDrawing(TG_SIXEL, xterm, false);
-    StartScreen();
-    t0 = lap = now = {12, 9, 0, 0};
-    lap2 = {30, 0, 0, 0};
-    laps = 2;
-    tikko::beep = 0;
-}
-
-void Pass() {
-    now.ti_hund = (unsigned char)((now.ti_hund + 1) % 100);
-    if (now.ti_hund == 0) now.ti_sec = (unsigned char)((now.ti_sec + 1) % 60);
-    PrintTime(430, 36, &t0, &now);
-    PrintTime(30, 75, &lap, &now);
-    PrintDeltaTime(430, 75, &lap2, &lap, &now);
+    RunningScreen();
 }
 
 // kitty's 80 x 24 at 9 x 18 pixels; xterm's with DejaVu Sans Mono 10.
@@ -75,8 +63,8 @@ void RunningFrame(benchmark::State& state, TermView* v) {
     v->Frame(out);
     double bytes = 0, pictures = 0;
     for (auto _ : state) {
-        Pass();
-        Pass();
+        RunningPass();
+        RunningPass();
         out.clear();
         v->Frame(out);
         bytes += (double)out.size();
@@ -100,8 +88,8 @@ void ColdRunningFrame(benchmark::State& state, TermView* v) {
         state.PauseTiming();
         for (size_t i = 0; i < other.size(); i += 64) other[i]++;
         state.ResumeTiming();
-        Pass();
-        Pass();
+        RunningPass();
+        RunningPass();
         out.clear();
         v->Frame(out);
     }

@@ -28,20 +28,8 @@ void SetUp() {
     done = true;
     TermDescLoad("xterm-256color", open("/dev/null", O_WRONLY | O_CLOEXEC));
     TermOutSetUp(&Look);
-    StartScreen();
+    RunningScreen(8);
     for (int r = 0; r < 6; r++) DrawRow(ListRowY(r), 8 - r, " 0:00:40.96", " 0:04:49.32");
-    t0 = lap = now = {12, 9, 0, 0};
-    lap2 = {30, 0, 0, 0};
-    laps = 8;
-    tikko::beep = 0;
-}
-
-void Pass() {
-    now.ti_hund = (unsigned char)((now.ti_hund + 1) % 100);
-    if (now.ti_hund == 0) now.ti_sec = (unsigned char)((now.ti_sec + 1) % 60);
-    PrintTime(430, 36, &t0, &now);
-    PrintTime(30, 75, &lap, &now);
-    PrintDeltaTime(430, 75, &lap2, &lap, &now);
 }
 
 const TermSize Size{80, 24, 0, 0, 0, 0};
@@ -67,8 +55,8 @@ void BM_TextRunningFrame(benchmark::State& state) {
     v->Frame(out);
     double bytes = 0;
     for (auto _ : state) {
-        Pass();
-        Pass();
+        RunningPass();
+        RunningPass();
         out.clear();
         v->Frame(out);
         bytes += (double)out.size();

@@ -16,16 +16,6 @@ using namespace tikko;
 
 namespace {
 
-void NextHundredth(struct time* t) {
-    if (++t->ti_hund < 100) return;
-    t->ti_hund = 0;
-    if (++t->ti_sec < 60) return;
-    t->ti_sec = 0;
-    if (++t->ti_min < 60) return;
-    t->ti_min = 0;
-    t->ti_hour = (unsigned char)((t->ti_hour + 1) % 24);
-}
-
 std::string TempName(const char* dir, const char* what) {
     return std::string(dir) + "/tikko_" + what + "_bench_" + std::to_string(getpid()) + ".dat";
 }
@@ -42,22 +32,8 @@ void BM_TextOutTime(benchmark::State& state) {
 // One pass of the main loop while the watch runs: total, lap and countdown, one hundredth
 // later each time, as at 100 passes a second.
 void BM_RunningPass(benchmark::State& state) {
-    StartScreen();
-    SetColor(KIT_INK);
-    struct time start = {12, 9, 0, 0};   // 9:12:00.00
-    t0 = lap = now = start;
-    lap2 = {30, 0, 0, 0};                // a 30-minute last lap: the countdown stays positive
-    laps = 2;
-    running = 1;
-    neg_lap = 0;
-    beep = 0;
-    for (auto _ : state) {
-        NextHundredth(&now);
-        PrintTime(430, 36, &t0, &now);
-        PrintTime(30, 75, &lap, &now);
-        if (laps > 1) PrintDeltaTime(430, 75, &lap2, &lap, &now);
-    }
-    running = 0;
+    RunningScreen();
+    for (auto _ : state) RunningPass();
 }
 
 // Space while running: the list moves down, the fields change, and one line goes to the
