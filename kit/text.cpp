@@ -10,18 +10,6 @@
 TEXTOUTFN TextOut = TextOut0;
 TEXTEXTFN TextExt = TextExt0;
 
-namespace {
-
-// A glyph's row as PlotBits takes it: left-aligned in the top `width` bits of 24.
-inline unsigned long GlyphRow(const unsigned char* g, int row, int bpr) {
-    unsigned long bits = 0;
-    if (g)
-        for (int k = 0; k < bpr; ++k) bits |= (unsigned long)g[row * bpr + k] << (16 - 8 * k);
-    return bits;
-}
-
-}  // namespace
-
 void WriteText(int x, int y, const char* Str) {
     const KitFont* font = FindFont(KitState.sh_font);
     if (!font || !Str) return;
@@ -29,24 +17,25 @@ void WriteText(int x, int y, const char* Str) {
     const int width = font->width;
     const int bpr = (width + 7) / 8;
     CellText(x, y, font, Str, rule);
-    // The characters that start on the screen, and their glyphs.
+    // No font of the kit is wider than a row's bits can take.
+    if (width <= 0 || width > 24) return;
+    // The characters on the screen, and their glyphs; those wholly left of it are passed.
     const unsigned char* glyph[ScreenWidth];
     int n = 0;
-    for (const char* p = Str; *p && n < ScreenWidth && x + n * width < ScreenWidth; ++p)
+    for (const char* p = Str; *p && x + n * width < ScreenWidth; ++p) {
+        if (x + width <= 0) {
+            x += width;
+            continue;
+        }
         glyph[n++] = FontGlyph(font, (unsigned char)*p);
-    if (n == 0) return;
-    if (x < 0 || width <= 0 || width > 24) {
-        for (int i = 0; i < n; ++i)
-            for (int row = 0; row < font->height; ++row)
-                PlotBits(y + row, x + i * width, GlyphRow(glyph[i], row, bpr), width, rule);
-        return;
     }
+    if (n == 0) return;
     // A text's row at a time: its characters meet inside bytes, so the row's ink is put
     // together first and each screen byte combined once. The mask is the whole span.
     const int xb = x >> 3;
     const int end = x + n * width;   // one past the last pixel
     const int bytes = ((end - 1) >> 3) - xb + 1;
-    unsigned char mask[ScreenStride + 4], ink[ScreenStride + 4];
+    unsigned char mask[ScreenStride + 8], ink[ScreenStride + 8];
     std::memset(mask, 0xFF, bytes);
     mask[0] &= 0xFF >> (x & 7);
     mask[bytes - 1] &= 0xFF << (7 - ((end - 1) & 7));

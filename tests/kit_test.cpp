@@ -202,7 +202,7 @@ TEST(KitText, ATextIsItsGlyphsPixelByPixelAtAnyOffset) {
     for (int fontId : {FONT_8X8, FONT_10X11, FONT_16X12})
         for (int rule : {0, 3, 8})
             for (int colour : {0, 1})
-                for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 9, 100, 365, 600, 633, -3, -20}) {
+                for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 9, 100, 365, 600, 633, -3, -20, -200}) {
                     Fresh();
                     for (int y = 0; y < 40; ++y)
                         for (int px = 0; px < ScreenWidth; ++px)
