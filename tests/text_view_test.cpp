@@ -238,17 +238,18 @@ TEST(TextView, FramesThatFollowChangesShowWhatAWholeFrameShows) {
     CellStore(7, 40, text);
     frame();
     same("the first frame");
-    Cell upper;
-    upper.hlines = 0x80;
-    upper.arms = ARM_LEFT | ARM_RIGHT;
-    for (int c = 10; c <= 20; c++) CellStore(5, c, upper);
+    // A line across columns 10 to 20 of `row`, on the pixel rows of `hlines`.
+    auto line = [](int row, unsigned char hlines) {
+        Cell k;
+        k.hlines = hlines;
+        k.arms = ARM_LEFT | ARM_RIGHT;
+        for (int c = 10; c <= 20; c++) CellStore(row, c, k);
+    };
+    line(5, 0x80);
     frame();
     EXPECT_EQ(glass.rows[5][15], U'─');
     same("a line on the last pixel row of row 5");
-    Cell lower;
-    lower.hlines = 0x01;
-    lower.arms = ARM_LEFT | ARM_RIGHT;
-    for (int c = 10; c <= 20; c++) CellStore(6, c, lower);
+    line(6, 0x01);
     frame();
     EXPECT_EQ(glass.rows[5][15], U' ');
     EXPECT_EQ(glass.rows[6][15], U'═');
