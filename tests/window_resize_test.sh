@@ -10,13 +10,8 @@ SRC=$2
 
 need_window python3 Xvfb xdotool xwd convert
 
-export XDG_RUNTIME_DIR=$WORK/xdg
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+sockets_here
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-# How long after its "ok" the Tikko may take to read the clock for a key (ns).
-TAKE=250000000
-
-has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
 
 xvfb_start
 headless_snap "$WORK/screen.pbm"

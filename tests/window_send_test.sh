@@ -10,16 +10,12 @@ SRC=$2
 
 need_window python3 Xvfb xdotool
 
-export XDG_RUNTIME_DIR=$WORK/xdg
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# How long after its "ok" the Tikko may take to read the clock for the key (ns).
-TAKE=250000000
+sockets_here
 
 xvfb_start
 run=$WORK/sent
 tikko_start "$run" --record "$run/rec.txt"
 window_find
-has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
 await "the socket" has_socket
 sock=$(compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock")
 

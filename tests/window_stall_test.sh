@@ -11,15 +11,10 @@ SRC=$2
 
 need_window python3 Xvfb xdotool pgrep ss
 
-export XDG_RUNTIME_DIR=$WORK/xdg
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+sockets_here
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-# How long after its "ok" the Tikko may take to read the clock for a key (ns).
-TAKE=250000000
 # How long an end may take that waits for nothing (ms): it waited for ever before.
 END_MS=5000
-
-has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
 
 # start_run DIR: the window in DIR with its record, found, its socket there; PID is the
 # program itself, under the timeout that tikko_start puts around it.

@@ -12,8 +12,7 @@ SRC=$2
 
 need_window python3 Xvfb xdotool pgrep
 
-export XDG_RUNTIME_DIR=$WORK/xdg
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+sockets_here
 # Other drivers keep SDL's wait and its threads: the one looked at here is X11's.
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 
@@ -49,7 +48,6 @@ wake_rate() {
     echo $(((c1 - c0) * 1000000000 / (t1 - t0)))
 }
 
-has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
 await "the key socket" has_socket
 WHEN="before any key" one_thread
 

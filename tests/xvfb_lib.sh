@@ -165,6 +165,17 @@ line_count_is() {
     [ "$(cat "$1" 2>/dev/null | wc -l)" -eq "$2" ]
 }
 
+# sockets_here: the key sockets in a runtime directory of the test's own. TAKE is how long
+# after its "ok" a Tikko may take to read the clock for a key (ns).
+sockets_here() {
+    export XDG_RUNTIME_DIR=$WORK/xdg
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    TAKE=250000000
+}
+
+# has_socket: a Tikko's key socket is there.
+has_socket() { compgen -G "$XDG_RUNTIME_DIR/tikko/*.sock" >/dev/null; }
+
 # send_key DIR KEY: tikko --send KEY from DIR, where the Tikko runs; SENT_BEFORE and
 # SENT_AFTER are the moments around it (ns).
 send_key() {
